@@ -1,0 +1,165 @@
+#include "core/capture_service.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/image_library.h"
+#include "core/number_parser.h"
+#include "core/paths.h"
+
+namespace folivex {
+namespace {
+
+namespace fs = std::filesystem;
+
+void create_output_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error || !fs::is_directory(folder)) {
+    throw FileSystemError("保存先フォルダを作成できません: " + path_to_utf8(folder) +
+                          (error ? ": " + error.message() : ""));
+  }
+}
+
+// A folder named by the local time that did not exist before, even for two runs in a second.
+fs::path create_capture_folder(const fs::path& output) {
+  const std::string prefix =
+      "captures_" + QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss_").toStdString();
+  std::error_code error;
+  for (int suffix = 1; suffix <= 10'000; ++suffix) {
+    const fs::path folder = output / path_from_utf8(prefix + std::to_string(suffix));
+    if (fs::create_directory(folder, error)) return folder;
+    if (error) break;
+  }
+  throw FileSystemError("撮影フォルダを作成できません: " + path_to_utf8(output) +
+                        (error ? ": " + error.message() : ""));
+}
+
+std::string page_file_name(std::size_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "cap_%04zu.png", number);
+  return name;
+}
+
+}  // namespace
+
+CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds)
+    : _desktop(desktop), _pdf_writer(pdf_writer), _settle_seconds(settle_seconds) {}
+
+std::optional<fs::path> CaptureService::run(const CaptureRequest& request, CancelSignal& cancel,
+                                            const Progress& progress) {
+  request.validate();
+  create_output_folder(path_from_utf8(request.settings.save_dir));
+  const CancelWatch watch = _desktop.watch_cancel([&cancel] {
+    // Only the run's own signal is touched; the hook's thread does nothing else.
+    cancel.set();
+  });
+  std::optional<fs::path> result;
+  try {
+    result = _run_watched(request, cancel, progress);
+  } catch (...) {
+    _desktop.unwatch_cancel(watch);
+    throw;
+  }
+  _desktop.unwatch_cancel(watch);
+  return result;
+}
+
+std::optional<fs::path> CaptureService::_run_watched(const CaptureRequest& request,
+                                                     CancelSignal& cancel,
+                                                     const Progress& progress) {
+  const Settings& s = request.settings;
+  const fs::path output = path_from_utf8(s.save_dir);
+
+  _desktop.activate(request.hwnd);
+  if (cancel.wait(_settle_seconds)) return std::nullopt;
+
+  const fs::path capture_folder = create_capture_folder(output);
+  const auto count = static_cast<std::size_t>(parse_integer(s.count));
+  const double interval = parse_real(s.interval);
+  const std::size_t shots = s.split ? (count + 1) / 2 : count;
+
+  std::vector<fs::path> pages;
+  for (std::size_t index = 0; index < shots; ++index) {
+    if (cancel.is_set()) return std::nullopt;
+    {
+      // Scoped so that the screenshot and its pages are released before the next shot.
+      const Screenshot shot = _desktop.capture(*s.coords);
+      const vips::VImage whole = image_from_screenshot(shot);
+      std::vector<vips::VImage> shot_pages;
+      if (s.split) {
+        const auto halves = split_image(whole, s.split_order);
+        shot_pages.assign(halves.begin(), halves.end());
+      } else {
+        shot_pages.push_back(whole);
+      }
+      for (const vips::VImage& page : shot_pages) {
+        if (pages.size() == count) break;
+        const fs::path file = capture_folder / page_file_name(pages.size() + 1);
+        save_png(page, file);
+        pages.push_back(file);
+      }
+    }
+    progress(static_cast<double>(index + 1) / static_cast<double>(shots) * 100.0);
+    if (cancel.is_set()) return std::nullopt;
+    if (index + 1 < shots) {
+      _desktop.turn_page(s, request.hwnd);
+      if (cancel.wait(interval)) return std::nullopt;
+    }
+  }
+
+  std::optional<fs::path> cover;
+  if (s.cover_enabled) cover = prepare_cover(s, capture_folder);
+  if (cancel.is_set()) return std::nullopt;
+  return _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel);
+}
+
+std::array<vips::VImage, 2> CaptureService::split_image(const vips::VImage& img,
+                                                        const std::string& order) {
+  const int w = img.width();
+  const int h = img.height();
+  const vips::VImage left = img.extract_area(0, 0, w / 2, h);
+  const vips::VImage right = img.extract_area(w / 2, 0, w - w / 2, h);
+  if (order == SPLIT_RIGHT_TO_LEFT) return {right, left};
+  return {left, right};
+}
+
+fs::path CaptureService::prepare_cover(const Settings& settings, const fs::path& temp) {
+  const Rect& area = settings.coords.value();
+  const int page_width = settings.split ? area.width() / 2 : area.width();
+  const vips::VImage cover = to_rgb8(open_image(path_from_utf8(settings.cover_path)));
+
+  // The product first, then one division; nearbyint rounds halves to even.
+  const double exact = static_cast<double>(static_cast<std::int64_t>(cover.height()) * page_width) /
+                       static_cast<double>(cover.width());
+  const int scaled_height = std::max(1, static_cast<int>(std::nearbyint(exact)));
+  const int canvas_height = std::max(area.height(), scaled_height);
+
+  try {
+    vips::VImage scaled =
+        cover.resize(static_cast<double>(page_width) / cover.width(),
+                     vips::VImage::option()
+                         ->set("vscale", static_cast<double>(scaled_height) / cover.height())
+                         ->set("kernel", VIPS_KERNEL_LANCZOS3));
+    // resize rounds its output size; pin it to the exact page size.
+    if (scaled.width() != page_width || scaled.height() != scaled_height) {
+      scaled = scaled.embed(0, 0, page_width, scaled_height,
+                            vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    }
+    const vips::VImage canvas =
+        scaled.embed(0, (canvas_height - scaled_height) / 2, page_width, canvas_height,
+                     vips::VImage::option()->set("extend", VIPS_EXTEND_BLACK));
+    const fs::path file = temp / "cover.png";
+    save_png(canvas, file);
+    return file;
+  } catch (const vips::VError& error) {
+    throw FileSystemError("表紙画像を読み込めません: " + settings.cover_path + ": " + error.what());
+  }
+}
+
+}  // namespace folivex

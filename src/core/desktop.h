@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/models.h"
+#include "core/screenshot.h"
+
+namespace folivex {
+
+// Opaque registration returned by Desktop::watch_cancel.
+struct CancelWatch {
+  std::uint64_t id = 0;
+};
+
+// What a capture run needs from the desktop. Every operation may throw an Error.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // Brings the window to the front, restoring it when minimised.
+  virtual void activate(WindowHandle hwnd) = 0;
+  virtual Screenshot capture(const Rect& coords) = 0;
+  // Turns one page as the settings say (key press or click).
+  virtual void turn_page(const Settings& settings, WindowHandle hwnd) = 0;
+  // Calls `on_escape` for every Esc press anywhere, possibly on another thread, until
+  // unwatch_cancel is called with the returned registration.
+  virtual CancelWatch watch_cancel(std::function<void()> on_escape) = 0;
+  virtual void unwatch_cancel(CancelWatch watch) = 0;
+};
+
+}  // namespace folivex

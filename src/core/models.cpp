@@ -1,0 +1,74 @@
+#include "core/models.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/number_parser.h"
+#include "core/paths.h"
+#include "core/unicode_text.h"
+
+namespace folivex {
+namespace {
+
+bool is_blank(const std::string& text) {
+  for (const char32_t c : code_points(text)) {
+    if (!is_white_space(c)) return false;
+  }
+  return true;
+}
+
+bool is_regular_file(const std::string& utf8_path) {
+  if (utf8_path.empty()) return false;
+  std::error_code error;
+  return std::filesystem::is_regular_file(path_from_utf8(utf8_path), error);
+}
+
+}  // namespace
+
+void Settings::validate() const {
+  if (is_blank(save_dir)) throw InvalidValueError("保存先を指定してください");
+  if (!coords) throw InvalidValueError("座標未設定");
+  if (coords->right <= coords->left || coords->bottom <= coords->top ||
+      (split && coords->width() < 2)) {
+    throw InvalidValueError("撮影範囲が不正です");
+  }
+  std::int64_t pages = 0;
+  double wait = 0;
+  try {
+    pages = parse_integer(count);
+    wait = parse_real(interval);
+  } catch (const InvalidValueError&) {
+    throw InvalidValueError("ページ数または間隔が不正です");
+  }
+  if (pages < 1 || !std::isfinite(wait) || wait < 0) {
+    throw InvalidValueError("ページ数は1以上、間隔は0以上の有限値にしてください");
+  }
+  if ((key != "Left" && key != "Right") ||
+      (input_method != INPUT_CLICK && input_method != INPUT_KEYBOARD)) {
+    throw InvalidValueError("ページ送り設定が不正です");
+  }
+  if (split_order != SPLIT_RIGHT_TO_LEFT && split_order != SPLIT_LEFT_TO_RIGHT) {
+    throw InvalidValueError("分割順序が不正です");
+  }
+  // A click point is two integers by construction, so its form cannot be wrong here.
+  if (!click_point && input_method == INPUT_CLICK) {
+    throw InvalidValueError("クリック位置を選択してください");
+  }
+  if (cover_enabled && !is_regular_file(cover_path)) {
+    throw InvalidValueError("表紙画像が見つかりません");
+  }
+}
+
+Point Settings::page_click_position() const {
+  if (!click_point) throw InvalidValueError("クリック位置を選択してください");
+  return *click_point;
+}
+
+void CaptureRequest::validate() const {
+  settings.validate();
+  if (hwnd == 0) throw InvalidValueError("ウィンドウ未選択");
+}
+
+}  // namespace folivex

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace folivex {
+
+inline constexpr const char* SPLIT_RIGHT_TO_LEFT = "右→左";
+inline constexpr const char* SPLIT_LEFT_TO_RIGHT = "左→右";
+inline constexpr const char* INPUT_CLICK = "click";
+inline constexpr const char* INPUT_KEYBOARD = "keyboard";
+
+// Screen rectangle in native pixels; covers columns left..right-1 and rows top..bottom-1.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
+};
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+// Native handle of a top-level window; 0 means none.
+using WindowHandle = std::uint64_t;
+
+// Everything a run needs and the program remembers. A value: build a new one to change it.
+// count and interval stay text as typed; they are parsed where they are used.
+struct Settings {
+  std::string save_dir;
+  std::string key = "Left";
+  std::string count = "1";
+  std::string interval = "1.0";
+  bool split = false;
+  std::string split_order = SPLIT_RIGHT_TO_LEFT;
+  bool cover_enabled = false;
+  std::string cover_path;
+  std::optional<Rect> coords;
+  std::string input_method = INPUT_CLICK;
+  std::optional<Point> click_point;
+  std::string window_title;
+  std::string window_executable;
+
+  bool operator==(const Settings&) const = default;
+
+  // Throws InvalidValueError at the first rule broken.
+  void validate() const;
+  // The page-turn click position; throws InvalidValueError when none is chosen.
+  Point page_click_position() const;
+};
+
+struct CaptureRequest {
+  Settings settings;
+  WindowHandle hwnd = 0;
+
+  void validate() const;
+};
+
+}  // namespace folivex

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace folivex {
+
+// Byte order of one pixel in memory. BGRX is what both X11 and GDI hand out.
+enum class PixelLayout { RGB, BGRX };
+
+// Pixels of a screen region, rows top to bottom with no padding.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  PixelLayout layout = PixelLayout::RGB;
+  std::vector<std::uint8_t> pixels;
+};
+
+}  // namespace folivex

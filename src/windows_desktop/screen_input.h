@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace folivex {
+
+// Screen pixels as the window system hands them out: rows top to bottom without padding,
+// 4 bytes a pixel in the order B, G, R, X (both X11 ZPixmaps and GDI DIBs give this).
+struct ScreenImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bgrx;
+};
+
+// Screenshots and synthetic input. Coordinates are native pixels of the virtual desktop and
+// may be negative. Methods throw PlatformError when the window system fails them.
+class ScreenInput {
+ public:
+  virtual ~ScreenInput() = default;
+
+  // The region with top-left (left, top), width x height pixels (both > 0). Parts of the
+  // region that lie off every screen come back black.
+  virtual ScreenImage screenshot(int left, int top, int width, int height) = 0;
+  // One press and release of a named key: "left", "right" (the arrow keys) or "esc".
+  virtual void press_key(const std::string& name) = 0;
+  // One plain click of the left button at (x, y); the pointer stays there.
+  virtual void click(int x, int y) = 0;
+};
+
+}  // namespace folivex

@@ -1,0 +1,53 @@
+#include "windows_desktop/desktop.h"
+
+#include <utility>
+
+#include "core/errors.h"
+#include "windows_desktop/text_case.h"
+
+namespace folivex {
+
+WindowsDesktop::WindowsDesktop() : WindowsDesktop(*platform_facilities()) {}
+
+// Members are initialised in declaration order, which is the order of acquisition.
+WindowsDesktop::WindowsDesktop(DesktopFacilities& facilities)
+    : _gui(facilities.screen_input()),
+      _windows(facilities.window_functions()),
+      _keyboard(facilities.keyboard_hook()) {}
+
+void WindowsDesktop::activate(WindowHandle hwnd) {
+  if (!_windows->is_window(hwnd)) throw InvalidValueError(WINDOW_CLOSED_MESSAGE);
+  // Restoring a window that is not minimised would un-maximise it.
+  if (_windows->is_iconic(hwnd)) _windows->show_window_restore(hwnd);
+  // Not awaited: turn_page checks the foreground before every page turn.
+  _windows->set_foreground_window(hwnd);
+}
+
+Screenshot WindowsDesktop::capture(const Rect& coords) {
+  ScreenImage image = _gui->screenshot(coords.left, coords.top, coords.width(), coords.height());
+  return Screenshot{.width = image.width,
+                    .height = image.height,
+                    .layout = PixelLayout::BGRX,
+                    .pixels = std::move(image.bgrx)};
+}
+
+void WindowsDesktop::turn_page(const Settings& settings, WindowHandle hwnd) {
+  const WindowHandle foreground = _windows->get_foreground_window();
+  if (foreground == 0 || foreground != hwnd) throw RunTimeError(FOCUS_LOST_MESSAGE);
+  if (settings.input_method == INPUT_KEYBOARD) {
+    _gui->press_key(lower_case(settings.key));
+  } else {
+    const Point point = settings.page_click_position();
+    _gui->click(point.x, point.y);
+  }
+}
+
+CancelWatch WindowsDesktop::watch_cancel(std::function<void()> on_escape) {
+  return CancelWatch{_keyboard->add_key_handler("esc", std::move(on_escape))};
+}
+
+void WindowsDesktop::unwatch_cancel(CancelWatch watch) {
+  _keyboard->remove_key_handler(watch.id);
+}
+
+}  // namespace folivex

@@ -1,0 +1,211 @@
+#include "windows_desktop/desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "windows_desktop/fake_facilities.h"
+
+namespace folivex {
+namespace {
+
+using testing::FakeDesktopState;
+using testing::FakeFacilities;
+using testing::FakeFailure;
+using Calls = std::vector<std::string>;
+
+constexpr WindowHandle TARGET = 7;
+constexpr WindowHandle OTHER = 9;
+
+// A desktop over fakes, with the acquisition calls cleared so that tests see only their own.
+struct Fixture {
+  FakeDesktopState state;
+  FakeFacilities facilities{state};
+  WindowsDesktop desktop{facilities};
+
+  Fixture() { state.calls.clear(); }
+};
+
+TEST(WindowsDesktopConstruction, AcquiresTheThreeFacilitiesInOrder) {
+  FakeDesktopState state;
+  FakeFacilities facilities(state);
+  WindowsDesktop desktop(facilities);
+  EXPECT_EQ(state.acquired, (Calls{"screen_input", "window_functions", "keyboard_hook"}));
+}
+
+TEST(WindowsDesktopConstruction, AFacilityThatCannotBeAcquiredFailsItWithItsOwnError) {
+  struct Case {
+    std::string unavailable;
+    Calls tried;
+  };
+  const Case cases[] = {
+      {"screen_input", {"screen_input"}},
+      {"window_functions", {"screen_input", "window_functions"}},
+      {"keyboard_hook", {"screen_input", "window_functions", "keyboard_hook"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unavailable);
+    FakeDesktopState state;
+    state.unavailable_facility = c.unavailable;
+    FakeFacilities facilities(state);
+    try {
+      WindowsDesktop desktop(facilities);
+      ADD_FAILURE() << "constructed";
+    } catch (const FakeFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.unavailable + " unavailable");
+    }
+    EXPECT_EQ(state.acquired, c.tried);
+  }
+}
+
+TEST(WindowsDesktopActivate, RestoresOnlyAMinimisedWindowThenBringsItToTheFront) {
+  struct Case {
+    bool iconic;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {true, {"IsWindow 7", "IsIconic 7", "ShowWindow SW_RESTORE 7", "SetForegroundWindow 7"}},
+      {false, {"IsWindow 7", "IsIconic 7", "SetForegroundWindow 7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.iconic);
+    Fixture f;
+    f.state.windows = {testing::fake_window(TARGET, "Book")};
+    f.state.windows[0].iconic = c.iconic;
+    f.desktop.activate(TARGET);
+    EXPECT_EQ(f.state.calls, c.calls);
+  }
+}
+
+TEST(WindowsDesktopActivate, AClosedWindowFailsAndIsNotTouched) {
+  Fixture f;
+  f.state.windows = {testing::fake_window(OTHER, "Other")};
+  try {
+    f.desktop.activate(TARGET);
+    ADD_FAILURE() << "activated";
+  } catch (const InvalidValueError& error) {
+    EXPECT_STREQ(error.what(), "選択したウィンドウは閉じられています");
+  }
+  EXPECT_EQ(f.state.calls, (Calls{"IsWindow 7"}));
+}
+
+TEST(WindowsDesktopCapture, AsksForTheRegionAsGivenAndHandsBackItsPixels) {
+  struct Case {
+    Rect coords;
+    std::string call;
+  };
+  const Case cases[] = {
+      {{100, 50, 400, 250}, "screenshot 100 50 300 200"},
+      {{-1920, -300, -1000, 20}, "screenshot -1920 -300 920 320"},
+      {{0, 0, 1, 1}, "screenshot 0 0 1 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    Fixture f;
+    // The fake hands back whatever it holds: the adapter must neither convert nor check it.
+    f.state.next_screenshot = ScreenImage{2, 1, {1, 2, 3, 0, 4, 5, 6, 0}};
+    const Screenshot shot = f.desktop.capture(c.coords);
+    EXPECT_EQ(f.state.calls, (Calls{c.call}));
+    EXPECT_EQ(shot.width, 2);
+    EXPECT_EQ(shot.height, 1);
+    EXPECT_EQ(shot.layout, PixelLayout::BGRX);
+    EXPECT_EQ(shot.pixels, (std::vector<std::uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
+  }
+}
+
+struct TurnCase {
+  std::string name;
+  WindowHandle foreground;
+  std::string input_method;
+  std::string key;
+  std::optional<Point> click_point;
+  std::string sent;   // the facility call after GetForegroundWindow; "" for none
+  std::string error;  // "" when the turn succeeds
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const TurnCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WindowsDesktopTurnPage : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(WindowsDesktopTurnPage, TestsTheForegroundFirstThenSendsOneKeyOrClick) {
+  const TurnCase& c = GetParam();
+  Fixture f;
+  f.state.foreground = c.foreground;
+  Settings settings;
+  settings.key = c.key;
+  settings.input_method = c.input_method;
+  settings.click_point = c.click_point;
+  std::string error;
+  try {
+    f.desktop.turn_page(settings, c.foreground == 0 ? 0 : TARGET);
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, c.error);
+  Calls expected{"GetForegroundWindow"};
+  if (!c.sent.empty()) expected.push_back(c.sent);
+  EXPECT_EQ(f.state.calls, expected);
+}
+
+const char* FOCUS_LOST = "対象ウィンドウからフォーカスが移動したため中断しました";
+const char* NO_CLICK = "クリック位置を選択してください";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsDesktopTurnPage,
+    ::testing::Values(
+        TurnCase{"LeftKey", TARGET, "keyboard", "Left", std::nullopt, "press left", ""},
+        TurnCase{"RightKey", TARGET, "keyboard", "Right", Point{1, 2}, "press right", ""},
+        TurnCase{"Click", TARGET, "click", "Left", Point{640, 480}, "click 640 480", ""},
+        TurnCase{"NegativeClick", TARGET, "click", "Left", Point{-5, -7}, "click -5 -7", ""},
+        // Only exactly "keyboard" presses a key; every other value clicks.
+        TurnCase{"OtherMethodClicks", TARGET, "Keyboard", "Left", Point{3, 4}, "click 3 4", ""},
+        TurnCase{"EmptyMethodClicks", TARGET, "", "Left", Point{3, 4}, "click 3 4", ""},
+        TurnCase{"ClickWithoutPoint", TARGET, "click", "Left", std::nullopt, "", NO_CLICK},
+        TurnCase{"OtherWindowInFront", OTHER, "keyboard", "Left", Point{3, 4}, "", FOCUS_LOST},
+        TurnCase{"OtherWindowInFrontClick", OTHER, "click", "Left", Point{3, 4}, "", FOCUS_LOST},
+        // No foreground window at all fails even for a handle of 0.
+        TurnCase{"NoForegroundWindow", 0, "keyboard", "Left", std::nullopt, "", FOCUS_LOST}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+TEST(WindowsDesktopTurnPage, FailsWithTheRightKindOfError) {
+  Fixture f;
+  f.state.foreground = OTHER;
+  Settings settings;
+  settings.input_method = "keyboard";
+  EXPECT_THROW(f.desktop.turn_page(settings, TARGET), RunTimeError);
+  f.state.foreground = TARGET;
+  settings.input_method = "click";
+  EXPECT_THROW(f.desktop.turn_page(settings, TARGET), InvalidValueError);
+}
+
+TEST(WindowsDesktopCancelWatch, EscHandlerCallsTheCallbackUntilUnwatched) {
+  Fixture f;
+  int calls = 0;
+  const CancelWatch watch = f.desktop.watch_cancel([&] { ++calls; });
+  EXPECT_EQ(f.state.hooked_keys, (Calls{"esc"}));
+  ASSERT_EQ(f.state.key_handlers.count(watch.id), 1u);
+  f.state.key_handlers.at(watch.id)();
+  f.state.key_handlers.at(watch.id)();
+  EXPECT_EQ(calls, 2);
+  f.desktop.unwatch_cancel(watch);
+  EXPECT_TRUE(f.state.key_handlers.empty());
+}
+
+TEST(WindowsDesktopCancelWatch, EachWatchIsRemovedOnItsOwn) {
+  Fixture f;
+  const CancelWatch first = f.desktop.watch_cancel([] {});
+  const CancelWatch second = f.desktop.watch_cancel([] {});
+  ASSERT_NE(first.id, second.id);
+  f.desktop.unwatch_cancel(first);
+  EXPECT_EQ(f.state.key_handlers.count(first.id), 0u);
+  EXPECT_EQ(f.state.key_handlers.count(second.id), 1u);
+}
+
+}  // namespace
+}  // namespace folivex

@@ -1,20 +1,302 @@
 #include "core/pdf_builder.h"
 
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 #include "core/errors.h"
+#include "core/image_library.h"
+#include "core/paths.h"
+#include "core/replacement_file.h"
 
 namespace folivex {
+namespace {
 
-std::optional<std::filesystem::path> PdfWriter::write(const std::filesystem::path&,
-                                                      const std::vector<std::filesystem::path>&,
-                                                      const std::optional<std::filesystem::path>&,
-                                                      const CancelSignal*) {
-  throw RunTimeError("not yet written");
+namespace fs = std::filesystem;
+
+constexpr std::array<unsigned char, 8> PNG_SIGNATURE{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::uint32_t MAX_CHUNK_LENGTH = 0x7fff'ffff;
+
+// Bytes [offset, offset + length) of a file.
+struct Extent {
+  std::uint64_t offset = 0;
+  std::uint32_t length = 0;
+};
+
+// What the header and chunk layout of a PNG say, without its pixels.
+struct PngLayout {
+  int width = 0;
+  int height = 0;
+  int bit_depth = 0;
+  int colour_type = 0;
+  int compression = 0;
+  int filter = 0;
+  int interlace = 0;
+  std::vector<Extent> idat;  // the IDAT chunks' data, in file order
+
+  // Data that a PDF image with PNG predictors (/Predictor 15, 3 colours, 8 bits) takes as it
+  // is: the concatenated IDAT data is then exactly its /FlateDecode stream.
+  bool is_rgb8_progressive() const {
+    return bit_depth == 8 && colour_type == 2 && compression == 0 && filter == 0 && interlace == 0;
+  }
+};
+
+// The reason a PNG's structure is unusable, for the caller to put beside the file's name.
+class MalformedPng : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::uint32_t big_endian(const unsigned char* bytes) {
+  return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+         std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
 }
 
-std::optional<std::filesystem::path> build_pdf(const std::filesystem::path& save,
-                                               const std::vector<std::filesystem::path>& files,
-                                               const std::optional<std::filesystem::path>& cover) {
-  std::vector<std::filesystem::path> paths;
+// Walks the chunk headers of a PNG of `size` bytes from its signature to IEND, stepping over
+// chunk data, so that a truncated file or one without pixel data fails before it is used.
+// `read(offset, out, n)` fills `out` and gives false when fewer than n bytes are there.
+// Chunk CRCs are not checked. Throws MalformedPng.
+template <class Read>
+PngLayout walk_png(Read&& read, std::uint64_t size) {
+  PngLayout layout;
+  std::uint64_t offset = PNG_SIGNATURE.size();
+  std::uint64_t idat_bytes = 0;
+  for (;;) {
+    unsigned char header[8];
+    if (!read(offset, header, sizeof header)) throw MalformedPng("PNGファイルが途中で切れています");
+    const std::uint32_t length = big_endian(header);
+    const std::string type(reinterpret_cast<const char*>(header + 4), 4);
+    if (length > MAX_CHUNK_LENGTH) throw MalformedPng("PNGファイルが壊れています");
+    const std::uint64_t data = offset + sizeof header;
+    if (data + length + 4 > size) throw MalformedPng("PNGファイルが途中で切れています");
+    if ((offset == PNG_SIGNATURE.size()) != (type == "IHDR")) {
+      throw MalformedPng("PNGファイルが壊れています");
+    }
+    if (type == "IHDR") {
+      unsigned char ihdr[13];
+      if (length != sizeof ihdr || !read(data, ihdr, sizeof ihdr)) {
+        throw MalformedPng("PNGファイルが壊れています");
+      }
+      const std::uint32_t width = big_endian(ihdr);
+      const std::uint32_t height = big_endian(ihdr + 4);
+      if (width == 0 || height == 0 || width > MAX_CHUNK_LENGTH || height > MAX_CHUNK_LENGTH) {
+        throw MalformedPng("PNGファイルが壊れています");
+      }
+      layout.width = int(width);
+      layout.height = int(height);
+      layout.bit_depth = ihdr[8];
+      layout.colour_type = ihdr[9];
+      layout.compression = ihdr[10];
+      layout.filter = ihdr[11];
+      layout.interlace = ihdr[12];
+    } else if (type == "IDAT") {
+      layout.idat.push_back({data, length});
+      idat_bytes += length;
+    } else if (type == "IEND") {
+      if (idat_bytes == 0) throw MalformedPng("PNGファイルに画像データがありません");
+      return layout;
+    }
+    offset = data + length + 4;
+  }
+}
+
+// One page: its size in pixels and where its compressed pixels come from.
+struct Page {
+  fs::path path;
+  int width = 0;
+  int height = 0;
+  std::vector<Extent> idat;  // the file's own IDAT data, or empty when it is re-encoded
+};
+
+std::string cannot_open(const fs::path& path, const std::string& reason) {
+  return "画像を開けません: " + path_to_utf8(path) + ": " + reason;
+}
+
+// Reads enough of an input to know that it is an image, its size and whether its data can be
+// copied as it is. Throws FileSystemError. The file is closed again on return.
+Page inspect_page(const fs::path& path) {
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, 8> signature{};
+    if (in.read(reinterpret_cast<char*>(signature.data()), signature.size()) &&
+        signature == PNG_SIGNATURE) {
+      in.seekg(0, std::ios::end);
+      const auto size = std::uint64_t(in.tellg());
+      auto read = [&in](std::uint64_t offset, unsigned char* out, std::size_t n) {
+        in.seekg(std::streamoff(offset));
+        return bool(in.read(reinterpret_cast<char*>(out), std::streamsize(n)));
+      };
+      try {
+        PngLayout layout = walk_png(read, size);
+        if (layout.is_rgb8_progressive()) {
+          return Page{path, layout.width, layout.height, std::move(layout.idat)};
+        }
+      } catch (const MalformedPng& error) {
+        throw FileSystemError(cannot_open(path, error.what()));
+      }
+    }
+  }
+  // Everything else is libvips's to judge; the header is enough to know the page size.
+  const vips::VImage image = open_image(path);
+  return Page{path, image.width(), image.height(), {}};
+}
+
+// Copies a page's IDAT data from its file into `out`: one read of the span that holds them.
+void copy_idat(const Page& page, Pipeline& out) {
+  const Extent& first = page.idat.front();
+  const Extent& last = page.idat.back();
+  std::vector<unsigned char> span(last.offset + last.length - first.offset);
+  std::ifstream in(page.path, std::ios::binary);
+  in.seekg(std::streamoff(first.offset));
+  if (!in.read(reinterpret_cast<char*>(span.data()), std::streamsize(span.size()))) {
+    throw FileSystemError(cannot_open(page.path, "PNGファイルを読み込めません"));
+  }
+  for (const Extent& extent : page.idat) {
+    out.write(span.data() + (extent.offset - first.offset), extent.length);
+  }
+}
+
+// Decodes any other image, converts it to 8-bit RGB and compresses it as the project's PNG
+// encoder does, passing on that PNG's IDAT data.
+void reencode(const Page& page, Pipeline& out) {
+  const vips::VImage image = to_rgb8(open_image(page.path));
+  std::vector<unsigned char> png;
+  try {
+    png = encode_png(image);  // decodes the file; a damaged body shows here
+  } catch (const FileSystemError& error) {
+    throw FileSystemError(cannot_open(page.path, error.what()));
+  }
+  auto read = [&png](std::uint64_t offset, unsigned char* to, std::size_t n) {
+    if (offset + n > png.size()) return false;
+    std::memcpy(to, png.data() + offset, n);
+    return true;
+  };
+  for (const Extent& extent : walk_png(read, png.size()).idat) {
+    out.write(png.data() + extent.offset, extent.length);
+  }
+}
+
+// Supplies one page's image data when QPDFWriter reaches its stream, so that only that
+// page is in memory. qpdf rewords exceptions that pass through it, so the first one is
+// also kept for the writer to rethrow as it was.
+class PageData : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  PageData(Page page, std::exception_ptr& failure) : _page(std::move(page)), _failure(failure) {}
+
+  void provideStreamData(QPDFObjGen const&, Pipeline* out) override {
+    try {
+      if (_page.idat.empty()) {
+        reencode(_page, *out);
+      } else {
+        copy_idat(_page, *out);
+      }
+    } catch (...) {
+      if (!_failure) _failure = std::current_exception();
+      throw;
+    }
+  }
+
+ private:
+  Page _page;
+  std::exception_ptr& _failure;
+};
+
+void add_page(QPDF& pdf, QPDFPageDocumentHelper& document, Page page, std::exception_ptr& failure) {
+  const std::string width = std::to_string(page.width);
+  const std::string height = std::to_string(page.height);
+  QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
+  image.replaceDict(QPDFObjectHandle::parse(
+      "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /BitsPerComponent 8 /Width " +
+      width + " /Height " + height + " >>"));
+  image.replaceStreamData(
+      std::make_shared<PageData>(std::move(page), failure),
+      QPDFObjectHandle::newName("/FlateDecode"),
+      QPDFObjectHandle::parse("<< /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " + width +
+                              " >>"));
+  // The image fills the page: 1 pixel = 1 point.
+  QPDFObjectHandle content =
+      QPDFObjectHandle::newStream(&pdf, "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n");
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+  resources.getKey("/XObject").replaceKey("/Im0", image);
+  QPDFObjectHandle page_object = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + width + " " + height + "] >>"));
+  page_object.replaceKey("/Resources", resources);
+  page_object.replaceKey("/Contents", content);
+  document.addPage(QPDFPageObjectHelper(page_object), false);
+}
+
+void write_pdf(std::vector<Page> pages, const fs::path& file) {
+  std::exception_ptr failure;
+  try {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper document(pdf);
+    for (Page& page : pages) add_page(pdf, document, std::move(page), failure);
+    pages.clear();
+    // QPDFWriter keeps the name (for the document ID), so it must outlive the writer.
+    const std::string name = path_to_utf8(file);
+    QPDFWriter writer(pdf, name.c_str());
+    // Image data arrives compressed and content streams are a few bytes: copy both as they
+    // are rather than decode and compress again.
+    writer.setCompressStreams(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+  } catch (const std::exception& error) {
+    if (failure) std::rethrow_exception(failure);
+    throw FileSystemError("PDFを書き込めません: " + path_to_utf8(file) + ": " + error.what());
+  }
+}
+
+bool is_cancelled(const CancelSignal* cancel) {
+  return cancel && cancel->is_set();
+}
+
+}  // namespace
+
+std::optional<fs::path> PdfWriter::write(const fs::path& destination,
+                                         const std::vector<fs::path>& files,
+                                         const std::optional<fs::path>& cover,
+                                         const CancelSignal* cancel) {
+  std::vector<fs::path> inputs;
+  if (cover && !cover->empty()) inputs.push_back(*cover);
+  inputs.insert(inputs.end(), files.begin(), files.end());
+
+  // Every input is checked before anything exists on disk; its pixels are read only while
+  // the PDF is written.
+  std::vector<Page> pages;
+  for (const fs::path& input : inputs) {
+    if (is_cancelled(cancel)) return std::nullopt;
+    pages.push_back(inspect_page(input));
+  }
+  if (pages.empty()) throw InvalidValueError("PDFにする画像がありません");
+
+  ReplacementFile temp(destination, ".pdf");
+  write_pdf(std::move(pages), temp.path());
+  on_written(temp.path());
+  if (is_cancelled(cancel)) return std::nullopt;
+  temp.commit();
+  return destination;
+}
+
+void PdfWriter::on_written(const fs::path&) {}
+
+std::optional<fs::path> build_pdf(const fs::path& save, const std::vector<fs::path>& files,
+                                  const std::optional<fs::path>& cover) {
+  std::vector<fs::path> paths;
   for (const auto& name : files) paths.push_back(save / name);
   return PdfWriter().write(save / "cap_output.pdf", paths, cover);
 }

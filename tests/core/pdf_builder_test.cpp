@@ -1,0 +1,509 @@
+#include "core/pdf_builder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFJob.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/image_library.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+namespace folivex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::rgb_pixels;
+using testing::TempFolder;
+using testing::write_bytes;
+
+const std::string EARLIER_PDF = "%PDF-1.4 an earlier file that must survive\n";
+
+// A patterned RGB image that no other seed or size repeats, held in memory.
+vips::VImage patterned(int width, int height, int seed) {
+  const Screenshot shot = testing::patterned_screenshot(width, height, seed);
+  return image_from_screenshot(shot).copy_memory();
+}
+
+void save_page(const fs::path& file, int seed) {
+  save_png(patterned(6, 4, seed), file);
+}
+
+// The chunks of a PNG's bytes as (type, whole chunk including length and CRC).
+std::vector<std::pair<std::string, std::string>> png_chunks(const std::string& png) {
+  std::vector<std::pair<std::string, std::string>> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length = length << 8 | std::uint8_t(png[at + i]);
+    chunks.emplace_back(png.substr(at + 4, 4), png.substr(at, length + 12));
+    at += length + 12;
+  }
+  return chunks;
+}
+
+std::string idat_data(const fs::path& png) {
+  std::string data;
+  for (const auto& [type, chunk] : png_chunks(read_bytes(png))) {
+    if (type == "IDAT") data += chunk.substr(8, chunk.size() - 12);
+  }
+  return data;
+}
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// `qpdf --check`, run in this process: clean means no error and no warning.
+::testing::AssertionResult passes_qpdf_check(const fs::path& pdf) {
+  std::string output;
+  auto logger = QPDFLogger::create();
+  auto sink = std::make_shared<Pl_String>("check", nullptr, output);
+  logger->setInfo(sink);
+  logger->setWarn(sink);
+  logger->setError(sink);
+  QPDFJob job;
+  job.setLogger(logger);
+  try {
+    job.config()->inputFile(pdf.string())->check()->checkConfiguration();
+    job.run();
+  } catch (const std::exception& error) {
+    return ::testing::AssertionFailure() << error.what();
+  }
+  if (job.getExitCode() != 0) return ::testing::AssertionFailure() << output;
+  return ::testing::AssertionSuccess();
+}
+
+struct PdfPage {
+  std::vector<double> media_box;
+  int image_count = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // the image decoded by qpdf
+  std::string stored;                // the image stream as it is in the file
+};
+
+std::vector<PdfPage> read_pdf(const fs::path& file) {
+  QPDF pdf;
+  pdf.processFile(file.string().c_str());
+  std::vector<PdfPage> pages;
+  for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    PdfPage read;
+    for (auto& number : page.getMediaBox().getArrayAsVector()) {
+      read.media_box.push_back(number.getNumericValue());
+    }
+    const auto images = page.getImages();
+    read.image_count = int(images.size());
+    if (images.size() == 1) {
+      QPDFObjectHandle image = images.begin()->second;
+      read.width = image.getDict().getKey("/Width").getIntValueAsInt();
+      read.height = image.getDict().getKey("/Height").getIntValueAsInt();
+      const auto decoded = image.getStreamData(qpdf_dl_generalized);
+      read.pixels.assign(decoded->getBuffer(), decoded->getBuffer() + decoded->getSize());
+      const auto stored = image.getRawStreamData();
+      read.stored.assign(reinterpret_cast<const char*>(stored->getBuffer()), stored->getSize());
+    }
+    pages.push_back(std::move(read));
+  }
+  return pages;
+}
+
+// Each page of `pdf` against the image file it came from: page and image size, pixels.
+void expect_pages(const fs::path& pdf, const std::vector<fs::path>& sources) {
+  ASSERT_TRUE(passes_qpdf_check(pdf));
+  const std::vector<PdfPage> pages = read_pdf(pdf);
+  ASSERT_EQ(pages.size(), sources.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1) + " from " + sources[i].filename().string());
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint8_t> expected = rgb_pixels(sources[i], &width, &height);
+    EXPECT_EQ(pages[i].media_box, (std::vector<double>{0, 0, double(width), double(height)}));
+    ASSERT_EQ(pages[i].image_count, 1);
+    EXPECT_EQ(pages[i].width, width);
+    EXPECT_EQ(pages[i].height, height);
+    EXPECT_TRUE(pages[i].pixels == expected);
+  }
+}
+
+// How a test input is saved and what kind of PNG that gives.
+struct InputKind {
+  std::string name;
+  std::function<void(const vips::VImage&, const fs::path&)> save;
+  int png_colour_type;  // byte 25 of the file; -1 for JPEG
+  bool copied_as_is;    // the PNG's own compressed data becomes the image stream
+};
+
+vips::VOption* png_option(const char* name, bool value) {
+  return vips::VImage::option()->set(name, value);
+}
+
+const std::vector<InputKind>& input_kinds() {
+  static const std::vector<InputKind> kinds = {
+      {"cover.jpg",
+       [](const vips::VImage& image, const fs::path& file) {
+         image.jpegsave(file.c_str(), vips::VImage::option()->set("Q", 80));
+       },
+       -1, false},
+      {"rgb8.png", [](const vips::VImage& image, const fs::path& file) { save_png(image, file); },
+       2, true},
+      {"grey.png",
+       [](const vips::VImage& image, const fs::path& file) {
+         image.colourspace(VIPS_INTERPRETATION_B_W).pngsave(file.c_str());
+       },
+       0, false},
+      {"rgba.png",
+       [](const vips::VImage& image, const fs::path& file) {
+         image.bandjoin_const({120}).pngsave(file.c_str());
+       },
+       6, false},
+      {"palette.png",
+       [](const vips::VImage& image, const fs::path& file) {
+         image.pngsave(file.c_str(), png_option("palette", true));
+       },
+       3, false},
+      {"rgb16.png",
+       [](const vips::VImage& image, const fs::path& file) {
+         (image.cast(VIPS_FORMAT_USHORT) * 257)
+             .cast(VIPS_FORMAT_USHORT)
+             .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16))
+             .pngsave(file.c_str());
+       },
+       2, false},
+      {"interlaced.png",
+       [](const vips::VImage& image, const fs::path& file) {
+         image.pngsave(file.c_str(), png_option("interlace", true));
+       },
+       2, false},
+  };
+  return kinds;
+}
+
+TEST(PdfWriter, MakesOneLosslessPageOfTheImageSizePerInputCoverFirst) {
+  TempFolder folder;
+  std::vector<fs::path> inputs;
+  for (std::size_t i = 0; i < input_kinds().size(); ++i) {
+    const InputKind& kind = input_kinds()[i];
+    inputs.push_back(folder / kind.name);
+    // Sizes differ from page to page, odd widths included, so that a mix-up shows.
+    kind.save(patterned(5 + int(i), 3 + 2 * int(i), int(i)), inputs.back());
+    if (kind.png_colour_type >= 0) {
+      ASSERT_EQ(int(std::uint8_t(read_bytes(inputs.back())[25])), kind.png_colour_type)
+          << kind.name;
+    }
+  }
+  const fs::path destination = folder / "book.pdf";
+  write_bytes(destination, EARLIER_PDF);
+
+  const std::vector<fs::path> files(inputs.begin() + 1, inputs.end());
+  EXPECT_EQ(PdfWriter().write(destination, files, inputs.front()), destination);
+
+  expect_pages(destination, inputs);
+  const std::vector<PdfPage> pages = read_pdf(destination);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (input_kinds()[i].copied_as_is) {
+      EXPECT_TRUE(pages[i].stored == idat_data(inputs[i])) << input_kinds()[i].name;
+    }
+  }
+  std::vector<std::string> names;
+  for (const InputKind& kind : input_kinds()) names.push_back(kind.name);
+  names.push_back("book.pdf");
+  EXPECT_EQ(folder_entries(folder.path()), sorted(names));
+}
+
+// A PDF reader shows each page at 72 dpi as exactly the image's pixels, no more, no less.
+// (Cairo draws an image at scale 1 as it is; poppler's own rasteriser smooths it.)
+TEST(PdfWriter, PagesRenderAtOnePointPerPixel) {
+  TempFolder folder;
+  save_png(patterned(7, 5, 1), folder / "a.png");
+  patterned(4, 9, 2).jpegsave((folder / "b.jpg").c_str());
+  ASSERT_TRUE(PdfWriter().write(folder / "out.pdf", {folder / "a.png", folder / "b.jpg"}));
+
+  const std::string command = "pdftocairo -r 72 -png '" + (folder / "out.pdf").string() + "' '" +
+                              (folder / "shown").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(rgb_pixels(folder / "shown-1.png") == rgb_pixels(folder / "a.png"));
+  EXPECT_TRUE(rgb_pixels(folder / "shown-2.png") == rgb_pixels(folder / "b.jpg"));
+}
+
+struct CoverCase {
+  std::string name;
+  std::optional<std::string> cover;
+  std::vector<std::string> files;
+  std::vector<std::string> pages;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CoverAndFiles : public ::testing::TestWithParam<CoverCase> {};
+
+TEST_P(CoverAndFiles, GiveThePagesInOrder) {
+  const CoverCase& c = GetParam();
+  TempFolder folder;
+  for (int seed = 0; const char* name : {"a.png", "b.png", "c.png"})
+    save_page(folder / name, ++seed);
+  std::optional<fs::path> cover;
+  if (c.cover) cover = c.cover->empty() ? fs::path() : folder / *c.cover;
+  std::vector<fs::path> files;
+  for (const auto& name : c.files) files.push_back(folder / name);
+  write_bytes(folder / "out.pdf", EARLIER_PDF);
+
+  EXPECT_EQ(PdfWriter().write(folder / "out.pdf", files, cover), folder / "out.pdf");
+
+  std::vector<fs::path> pages;
+  for (const auto& name : c.pages) pages.push_back(folder / name);
+  expect_pages(folder / "out.pdf", pages);
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"a.png", "b.png", "c.png", "out.pdf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoverAndFiles,
+    ::testing::Values(
+        CoverCase{"CoverAlone", "c.png", {}, {"c.png"}},
+        CoverCase{"EmptyCoverPath", "", {"b.png", "a.png"}, {"b.png", "a.png"}},
+        CoverCase{"NoCover", std::nullopt, {"a.png", "b.png"}, {"a.png", "b.png"}},
+        CoverCase{"CoverThenFiles", "c.png", {"b.png", "a.png"}, {"c.png", "b.png", "a.png"}},
+        CoverCase{"SameFileTwice", std::nullopt, {"a.png", "a.png"}, {"a.png", "a.png"}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(BuildPdf, WritesCapOutputInTheFolderFromNamesThere) {
+  TempFolder folder;
+  for (int seed = 0; const char* name : {"a.png", "b.png", "c.png"})
+    save_page(folder / name, ++seed);
+
+  EXPECT_EQ(build_pdf(folder.path(), {"b.png", "a.png"}, folder / "c.png"),
+            folder / "cap_output.pdf");
+
+  expect_pages(folder / "cap_output.pdf", {folder / "c.png", folder / "b.png", folder / "a.png"});
+}
+
+TEST(PdfWriter, RefusesToWriteWithoutImagesAndCreatesNothing) {
+  for (const std::optional<fs::path>& cover :
+       {std::optional<fs::path>(), std::optional(fs::path())}) {
+    TempFolder folder;
+    try {
+      PdfWriter().write(folder / "out.pdf", {}, cover);
+      ADD_FAILURE() << "no error";
+    } catch (const InvalidValueError& error) {
+      EXPECT_STREQ(error.what(), "PDFにする画像がありません");
+    }
+    EXPECT_TRUE(folder_entries(folder.path()).empty());
+  }
+}
+
+// An input that spoils the run, placed between two good pages.
+struct BadInput {
+  std::string name;
+  std::function<void(const fs::path&)> make;  // writes the file as "bad" in the folder
+  bool found_before_writing;                  // by the checks made before the temporary file
+};
+
+std::string good_png_bytes() {
+  TempFolder folder;
+  save_png(patterned(40, 30, 5), folder / "x.png");
+  return read_bytes(folder / "x.png");
+}
+
+std::string png_without(const std::string& dropped) {
+  std::string png = good_png_bytes().substr(0, 8);
+  for (const auto& [type, chunk] : png_chunks(good_png_bytes())) {
+    if (type != dropped) png += chunk;
+  }
+  return png;
+}
+
+void PrintTo(const BadInput& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::vector<BadInput> bad_inputs() {
+  return {
+      BadInput{"Missing", [](const fs::path&) {}, true},
+      BadInput{"NotAnImage", [](const fs::path& file) { write_bytes(file, "plain text\n"); }, true},
+      BadInput{"PngCutInItsPixelData",
+               [](const fs::path& file) {
+                 const std::string png = good_png_bytes();
+                 write_bytes(file, png.substr(0, png.size() / 2));
+               },
+               true},
+      BadInput{"PngCutInItsLastChunk",
+               [](const fs::path& file) {
+                 const std::string png = good_png_bytes();
+                 write_bytes(file, png.substr(0, png.size() - 2));
+               },
+               true},
+      BadInput{"PngWithoutIend",
+               [](const fs::path& file) { write_bytes(file, png_without("IEND")); }, true},
+      BadInput{"PngWithoutIdat",
+               [](const fs::path& file) { write_bytes(file, png_without("IDAT")); }, true},
+      BadInput{"PngSignatureOnly",
+               [](const fs::path& file) { write_bytes(file, good_png_bytes().substr(0, 8)); },
+               true},
+      // Only a JPEG's header is read before writing; its damaged body shows while writing.
+      BadInput{"JpegCutInItsPixelData",
+               [](const fs::path& file) {
+                 TempFolder scratch;
+                 patterned(40, 30, 5).jpegsave((scratch / "x.jpg").c_str());
+                 const std::string jpeg = read_bytes(scratch / "x.jpg");
+                 write_bytes(file, jpeg.substr(0, jpeg.size() * 2 / 3));
+               },
+               false},
+  };
+}
+
+class BadInputs : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputs, FailNamingTheInputAndLeaveTheEarlierPdfAndNoTemporaryFile) {
+  TempFolder folder;
+  save_page(folder / "a.png", 1);
+  save_page(folder / "c.png", 3);
+  GetParam().make(folder / "bad");
+  const std::vector<std::string> before = folder_entries(folder.path());
+  write_bytes(folder / "out.pdf", EARLIER_PDF);
+
+  try {
+    PdfWriter().write(folder / "out.pdf", {folder / "a.png", folder / "bad", folder / "c.png"});
+    ADD_FAILURE() << "no error";
+  } catch (const FileSystemError& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr((folder / "bad").string()));
+  }
+
+  EXPECT_EQ(read_bytes(folder / "out.pdf"), EARLIER_PDF);
+  std::vector<std::string> expected = before;
+  expected.push_back("out.pdf");
+  EXPECT_EQ(folder_entries(folder.path()), sorted(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, ::testing::ValuesIn(bad_inputs()),
+                         [](const auto& test) { return test.param.name; });
+
+class BrokenInputs : public ::testing::TestWithParam<BadInput> {};
+
+// With the destination's folder missing, creating the temporary file would fail too: the error
+// is the input's only when the input was checked first.
+TEST_P(BrokenInputs, AreFoundBeforeTheTemporaryFileIsCreated) {
+  TempFolder folder;
+  save_page(folder / "a.png", 1);
+  GetParam().make(folder / "bad");
+  try {
+    PdfWriter().write(folder / "missing" / "out.pdf", {folder / "a.png", folder / "bad"});
+    ADD_FAILURE() << "no error";
+  } catch (const FileSystemError& error) {
+    EXPECT_THAT(error.what(),
+                ::testing::StartsWith("画像を開けません: " + (folder / "bad").string()));
+  }
+}
+
+std::vector<BadInput> broken_inputs() {
+  std::vector<BadInput> found;
+  for (const BadInput& input : bad_inputs()) {
+    if (input.found_before_writing) found.push_back(input);
+  }
+  return found;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenInputs, ::testing::ValuesIn(broken_inputs()),
+                         [](const auto& test) { return test.param.name; });
+
+TEST(PdfWriter, CancelledBeforeTheCallOpensNoInputAndCreatesNothing) {
+  TempFolder folder;
+  write_bytes(folder / "out.pdf", EARLIER_PDF);
+  CancelSignal cancel;
+  cancel.set();
+
+  // The inputs do not exist: opening one would fail.
+  EXPECT_EQ(
+      PdfWriter().write(folder / "out.pdf", {folder / "missing.png"}, folder / "gone.png", &cancel),
+      std::nullopt);
+
+  EXPECT_EQ(read_bytes(folder / "out.pdf"), EARLIER_PDF);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"out.pdf"});
+}
+
+// Sets the signal at the one point a cancel during writing is seen: after the complete PDF is
+// in the temporary file. Setting it from another thread could not be timed reliably.
+class CancelOnceWritten : public PdfWriter {
+ public:
+  CancelSignal cancel;
+  fs::path temp;
+  bool temp_was_complete = false;
+
+ protected:
+  void on_written(const fs::path& file) override {
+    temp = file;
+    temp_was_complete = passes_qpdf_check(file) && read_pdf(file).size() == 2;
+    cancel.set();
+  }
+};
+
+TEST(PdfWriter, CancelledWhileWritingKeepsTheEarlierPdfAndRemovesTheTemporaryFile) {
+  TempFolder folder;
+  save_page(folder / "a.png", 1);
+  save_page(folder / "b.png", 2);
+  write_bytes(folder / "out.pdf", EARLIER_PDF);
+  CancelOnceWritten writer;
+
+  EXPECT_EQ(writer.write(folder / "out.pdf", {folder / "a.png", folder / "b.png"}, std::nullopt,
+                         &writer.cancel),
+            std::nullopt);
+
+  EXPECT_TRUE(writer.temp_was_complete);
+  EXPECT_EQ(writer.temp.parent_path(), folder.path());
+  EXPECT_EQ(writer.temp.extension(), ".pdf");
+  EXPECT_EQ(read_bytes(folder / "out.pdf"), EARLIER_PDF);
+  EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"a.png", "b.png", "out.pdf"}));
+}
+
+TEST(PdfWriter, DestinationThatCannotBeWrittenFailsAndLeavesNoTemporaryFile) {
+  struct Case {
+    std::string name;
+    fs::path destination;  // relative to the folder
+    bool folder_at_destination;
+  };
+  for (const Case& c : {Case{"folder missing", "missing/out.pdf", false},
+                        Case{"a folder in the way", "out.pdf", true}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    save_page(folder / "a.png", 1);
+    if (c.folder_at_destination) fs::create_directory(folder / "out.pdf");
+
+    EXPECT_THROW(PdfWriter().write(folder.path() / c.destination, {folder / "a.png"}),
+                 FileSystemError);
+
+    // The folder in the way is still there and empty; nothing else was added.
+    std::vector<std::string> expected{"a.png"};
+    if (c.folder_at_destination) {
+      expected.push_back("out.pdf");
+      EXPECT_TRUE(fs::is_empty(folder / "out.pdf"));
+    }
+    EXPECT_EQ(folder_entries(folder.path()), expected);
+  }
+}
+
+}  // namespace
+}  // namespace folivex

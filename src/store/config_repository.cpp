@@ -1,6 +1,5 @@
 #include "store/config_repository.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -40,17 +39,20 @@ FileSystemError file_error(const std::filesystem::path& path, const std::string&
   return FileSystemError(path_to_utf8(path) + ": " + reason);
 }
 
+// Reads in chunks: asking Qt for the largest allowed size at once allocates all of it.
 std::string read_file(const std::filesystem::path& path) {
   QFile file(to_qstring(path));
   if (!file.open(QIODevice::ReadOnly)) throw file_error(path, file.errorString().toStdString());
-  const QByteArray bytes = file.read(qint64(CsvSettingsRepository::MAX_FILE_BYTES) + 1);
-  if (file.error() != QFileDevice::NoError) {
-    throw file_error(path, file.errorString().toStdString());
+  std::string bytes;
+  std::array<char, 64 * 1024> chunk;
+  while (const qint64 count = file.read(chunk.data(), qint64(chunk.size()))) {
+    if (count < 0) throw file_error(path, file.errorString().toStdString());
+    if (bytes.size() + std::size_t(count) > CsvSettingsRepository::MAX_FILE_BYTES) {
+      throw file_error(path, "設定ファイルが大きすぎます (16 MiB を超えています)");
+    }
+    bytes.append(chunk.data(), std::size_t(count));
   }
-  if (std::uintmax_t(bytes.size()) > CsvSettingsRepository::MAX_FILE_BYTES) {
-    throw file_error(path, "設定ファイルが大きすぎます (16 MiB を超えています)");
-  }
-  return bytes.toStdString();
+  return bytes;
 }
 
 int parse_coordinate(std::string_view piece) {

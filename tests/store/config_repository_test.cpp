@@ -411,11 +411,14 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"extreme_coordinates", Settings{.save_dir = "d",
                                                   .coords = Rect{INT_MIN, -1, 0, INT_MAX},
                                                   .click_point = Point{INT_MAX, INT_MIN}}},
+        RoundTrip{"leading_feff_in_a_quoted_folder", Settings{.save_dir = "\uFEFF\"x\""}},
         RoundTrip{"second_byte_order_mark_inside_a_text",
                   Settings{.save_dir = "a\uFEFF", .window_title = "\uFEFF"}}),
     [](const auto& test) { return test.param.name; });
 
-TEST(RoundTrips, ALeadingByteOrderMarkInTheFolderIsLost) {
+// The one record that does not come back: written bare, the folder's leading U+FEFF
+// becomes a byte-order mark at the start of the file.
+TEST(RoundTrips, ALeadingByteOrderMarkInABareFolderIsLost) {
   const TempFolder folder;
   const CsvSettingsRepository repository(folder / "config.csv");
   repository.save(Settings{.save_dir = "\uFEFFD:\\out"});

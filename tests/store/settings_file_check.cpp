@@ -49,8 +49,12 @@ std::optional<std::string> check_settings_file(std::string_view bytes,
   repository.save(*loaded);
   const std::string saved = read_bytes(path);
   Settings expected = *loaded;
-  // A leading U+FEFF is written as the bytes of a byte-order mark, which reading skips.
-  const bool mark_lost = expected.save_dir.starts_with(BYTE_ORDER_MARK);
+  // A folder that begins with U+FEFF and is written bare puts the bytes of a byte-order mark
+  // at the start of the file, which reading skips; quoted, it survives.
+  const bool mark_lost = saved.starts_with(BYTE_ORDER_MARK);
+  if (mark_lost && !expected.save_dir.starts_with(BYTE_ORDER_MARK)) {
+    return "a byte-order mark was written";
+  }
   if (mark_lost) expected.save_dir.erase(0, 3);
   const Settings reloaded = repository.load(unused);
   if (reloaded != expected) return "saving and loading again changed the record";

@@ -58,7 +58,7 @@ std::string read_file(const std::filesystem::path& path) {
 int parse_coordinate(std::string_view piece) {
   const std::int64_t value = parse_integer(piece);
   if (value < INT_MIN || value > INT_MAX) {
-    throw InvalidValueError("座標の値が大きすぎます: \"" + std::string(piece) + "\"");
+    throw InvalidValueError("座標の値が範囲外です: \"" + std::string(piece) + "\"");
   }
   return int(value);
 }

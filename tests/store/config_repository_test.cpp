@@ -93,7 +93,7 @@ const Settings BASE{
 
 std::string joined(const std::vector<std::string>& fields) {
   std::string line;
-  for (const std::string& field : fields) line += (line.empty() ? "" : ",") + field;
+  for (std::size_t n = 0; n < fields.size(); ++n) line += (n == 0 ? "" : ",") + fields[n];
   return line;
 }
 

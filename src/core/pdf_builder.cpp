@@ -155,19 +155,38 @@ Page inspect_page(const fs::path& path) {
   return Page{path, image.width(), image.height(), {}};
 }
 
-// Copies a page's IDAT data from its file into `out`: one read of the span that holds them.
-void copy_idat(const Page& page, Pipeline& out) {
+// What the stream providers of one PDF share: the buffer that holds the page being written
+// (reused, so that pages do not each fault in fresh memory) and the first failure.
+struct WriteState {
+  std::vector<unsigned char> buffer;
+  std::exception_ptr failure;
+};
+
+// Moves the data of `extents` (ascending, within `bytes`, whose first byte is at `base` in
+// the file) together at the start of `bytes`; gives their total length.
+std::size_t join_extents(unsigned char* bytes, std::uint64_t base,
+                         const std::vector<Extent>& extents) {
+  std::size_t size = 0;
+  for (const Extent& extent : extents) {
+    std::memmove(bytes + size, bytes + (extent.offset - base), extent.length);
+    size += extent.length;
+  }
+  return size;
+}
+
+// Passes a page's IDAT data from its file to `out`: one read of the span that holds the
+// chunks and one write, so that qpdf's stream buffer is allocated once at its final size.
+void copy_idat(const Page& page, std::vector<unsigned char>& buffer, Pipeline& out) {
   const Extent& first = page.idat.front();
   const Extent& last = page.idat.back();
-  std::vector<unsigned char> span(last.offset + last.length - first.offset);
+  const std::size_t span = last.offset + last.length - first.offset;
+  if (buffer.size() < span) buffer.resize(span);
   std::ifstream in(page.path, std::ios::binary);
   in.seekg(std::streamoff(first.offset));
-  if (!in.read(reinterpret_cast<char*>(span.data()), std::streamsize(span.size()))) {
+  if (!in.read(reinterpret_cast<char*>(buffer.data()), std::streamsize(span))) {
     throw FileSystemError(cannot_open(page.path, "PNGファイルを読み込めません"));
   }
-  for (const Extent& extent : page.idat) {
-    out.write(span.data() + (extent.offset - first.offset), extent.length);
-  }
+  out.write(buffer.data(), join_extents(buffer.data(), first.offset, page.idat));
 }
 
 // Decodes any other image, converts it to 8-bit RGB and compresses it as the project's PNG
@@ -185,9 +204,7 @@ void reencode(const Page& page, Pipeline& out) {
     std::memcpy(to, png.data() + offset, n);
     return true;
   };
-  for (const Extent& extent : walk_png(read, png.size()).idat) {
-    out.write(png.data() + extent.offset, extent.length);
-  }
+  out.write(png.data(), join_extents(png.data(), 0, walk_png(read, png.size()).idat));
 }
 
 // Supplies one page's image data when QPDFWriter reaches its stream, so that only that
@@ -195,27 +212,27 @@ void reencode(const Page& page, Pipeline& out) {
 // also kept for the writer to rethrow as it was.
 class PageData : public QPDFObjectHandle::StreamDataProvider {
  public:
-  PageData(Page page, std::exception_ptr& failure) : _page(std::move(page)), _failure(failure) {}
+  PageData(Page page, WriteState& state) : _page(std::move(page)), _state(state) {}
 
   void provideStreamData(QPDFObjGen const&, Pipeline* out) override {
     try {
       if (_page.idat.empty()) {
         reencode(_page, *out);
       } else {
-        copy_idat(_page, *out);
+        copy_idat(_page, _state.buffer, *out);
       }
     } catch (...) {
-      if (!_failure) _failure = std::current_exception();
+      if (!_state.failure) _state.failure = std::current_exception();
       throw;
     }
   }
 
  private:
   Page _page;
-  std::exception_ptr& _failure;
+  WriteState& _state;
 };
 
-void add_page(QPDF& pdf, QPDFPageDocumentHelper& document, Page page, std::exception_ptr& failure) {
+void add_page(QPDF& pdf, QPDFPageDocumentHelper& document, Page page, WriteState& state) {
   const std::string width = std::to_string(page.width);
   const std::string height = std::to_string(page.height);
   QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
@@ -223,8 +240,7 @@ void add_page(QPDF& pdf, QPDFPageDocumentHelper& document, Page page, std::excep
       "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /BitsPerComponent 8 /Width " +
       width + " /Height " + height + " >>"));
   image.replaceStreamData(
-      std::make_shared<PageData>(std::move(page), failure),
-      QPDFObjectHandle::newName("/FlateDecode"),
+      std::make_shared<PageData>(std::move(page), state), QPDFObjectHandle::newName("/FlateDecode"),
       QPDFObjectHandle::parse("<< /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " + width +
                               " >>"));
   // The image fills the page: 1 pixel = 1 point.
@@ -240,12 +256,12 @@ void add_page(QPDF& pdf, QPDFPageDocumentHelper& document, Page page, std::excep
 }
 
 void write_pdf(std::vector<Page> pages, const fs::path& file) {
-  std::exception_ptr failure;
+  WriteState state;
   try {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFPageDocumentHelper document(pdf);
-    for (Page& page : pages) add_page(pdf, document, std::move(page), failure);
+    for (Page& page : pages) add_page(pdf, document, std::move(page), state);
     pages.clear();
     // QPDFWriter keeps the name (for the document ID), so it must outlive the writer.
     const std::string name = path_to_utf8(file);
@@ -256,7 +272,7 @@ void write_pdf(std::vector<Page> pages, const fs::path& file) {
     writer.setDecodeLevel(qpdf_dl_none);
     writer.write();
   } catch (const std::exception& error) {
-    if (failure) std::rethrow_exception(failure);
+    if (state.failure) std::rethrow_exception(state.failure);
     throw FileSystemError("PDFを書き込めません: " + path_to_utf8(file) + ": " + error.what());
   }
 }

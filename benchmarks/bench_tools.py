@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""Helpers for benchmarks/run: page rendering, the Pillow baselines and the pixel comparison.
+
+Runs with Debian's /usr/bin/python3 and python3-pil.
+
+  render WIDTH HEIGHT COUNT SEED      raw RGB text pages on standard output
+  spread WIDTH HEIGHT SEED            raw RGB of two such pages side by side (a screenshot)
+  pillow-pdf OUTPUT PAGE...           what a Python script would do: open, RGB, save_all
+  pillow-save SPREAD W H DIR REPEATS  median ms and bytes per page of Pillow's default PNG save
+  compare PAGE_DIR COUNT PDF...       per PDF: do the page images equal the PNGs' pixels?
+  median HYPERFINE_JSON               the median wall time in seconds
+  report RESULTS_TSV SAVE SAVE_PILLOW the table benchmarks/run prints
+"""
+
+import json
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageDraw, ImageFont
+
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
+WORDS = (
+    "the of and to in a is that for it as was with be by on not he this are or his from at "
+    "which but have an they you were her she there been one all we their has would when if "
+    "so no will more out up into do any your what some can only other time could these two "
+    "may first then new very after our most also made over such even through where before "
+    "world between page reading window chapter morning evening letter river garden silence "
+    "however perhaps nothing remembered question together although beautiful distance"
+).split()
+
+
+def render_page(width, height, rng, font, widths, number):
+    """Black text on white: a book page as an e-book reader shows it."""
+    page = Image.new("RGB", (width, height), "white")
+    draw = ImageDraw.Draw(page)
+    margin_x, margin_y, line_height = width // 11, height // 14, int(font.size * 1.6)
+    space = font.getlength(" ")
+    y = margin_y
+    while y + line_height < height - margin_y:
+        line, used = [], 0.0
+        while True:
+            word = rng.choice(WORDS)
+            if used + widths[word] > width - 2 * margin_x:
+                break
+            line.append(word)
+            used += widths[word] + space
+        if rng.random() < 0.08:  # paragraph end
+            line = line[: rng.randrange(2, len(line))]
+        draw.text((margin_x, y), " ".join(line), fill="black", font=font)
+        y += line_height
+    draw.text((width // 2, height - margin_y // 2), str(number), fill="black", font=font, anchor="mm")
+    return page
+
+
+def pages(width, height, count, seed):
+    rng = random.Random(seed)
+    font = ImageFont.truetype(FONT, size=max(12, height // 80))
+    widths = {word: font.getlength(word) for word in WORDS}
+    for number in range(1, count + 1):
+        yield render_page(width, height, rng, font, widths, number)
+
+
+def render(width, height, count, seed):
+    out = sys.stdout.buffer
+    for page in pages(width, height, count, seed):
+        out.write(page.tobytes())
+    out.flush()
+
+
+def spread(width, height, seed):
+    both = Image.new("RGB", (2 * width, height), "white")
+    for i, page in enumerate(pages(width, height, 2, seed)):
+        both.paste(page, (i * width, 0))
+    sys.stdout.buffer.write(both.tobytes())
+
+
+def pillow_pdf(output, pages):
+    images = [Image.open(page).convert("RGB") for page in pages]
+    images[0].save(output, save_all=True, append_images=images[1:])
+
+
+def pillow_save(spread_file, width, height, folder, repeats):
+    with open(spread_file, "rb") as f:
+        spread = Image.frombytes("RGB", (width, height), f.read())
+    half = width // 2
+    pages = [spread.crop((half, 0, width, height)), spread.crop((0, 0, half, height))]
+    times, sizes = [], []
+    for _ in range(repeats):
+        for i, page in enumerate(pages):
+            path = os.path.join(folder, f"pillow_{i}.png")
+            start = time.perf_counter()
+            page.save(path)
+            times.append((time.perf_counter() - start) * 1000)
+            sizes.append(os.path.getsize(path))
+    print(f"{statistics.median(times):.2f} {sum(sizes[-2:]) // 2}")
+
+
+def rgb(image_file):
+    with Image.open(image_file) as image:
+        return image.convert("RGB").tobytes()
+
+
+def compare(page_dir, count, pdfs, batch=25):
+    """Extracts the page images in batches (pdfimages writes raw PPM) to keep the disk use small."""
+    differing = {pdf: 0 for pdf in pdfs}
+    with tempfile.TemporaryDirectory() as scratch:
+        for first in range(1, count + 1, batch):
+            last = min(count, first + batch - 1)
+            sources = [rgb(os.path.join(page_dir, f"cap_{n:04d}.png")) for n in range(first, last + 1)]
+            for pdf in pdfs:
+                prefix = os.path.join(scratch, "img")
+                subprocess.run(["pdfimages", "-f", str(first), "-l", str(last), pdf, prefix], check=True)
+                found = sorted(name for name in os.listdir(scratch) if name.startswith("img"))
+                for i, source in enumerate(sources):
+                    if i >= len(found) or rgb(os.path.join(scratch, found[i])) != source:
+                        differing[pdf] += 1
+                for name in found:
+                    os.remove(os.path.join(scratch, name))
+    for pdf in pdfs:
+        print("yes" if differing[pdf] == 0 else f"no ({differing[pdf]} of {count} differ)")
+
+
+def median(hyperfine_json):
+    with open(hyperfine_json) as f:
+        print(f"{json.load(f)['results'][0]['median']:.4f}")
+
+
+def report(results_tsv, save, save_pillow):
+    """Prints the figures of one run; ratios are between rows of that run only."""
+    rows = []
+    with open(results_tsv) as f:
+        for line in f:
+            name, count, seconds, runs, rss_kb, size, identical = line.rstrip("\n").split("\t")
+            rows.append((name, int(count), float(seconds), int(runs), int(rss_kb), int(size), identical))
+    by = {(name, count): seconds for name, count, seconds, *_ in rows}
+    print(f"{'PDF assembly':<34}{'pages':>6}{'median':>10}{'runs':>6}{'÷ Folivex':>11}"
+          f"{'peak RSS':>10}{'output':>10}  pages identical")
+    for name, count, seconds, runs, rss_kb, size, identical in rows:
+        ratio = seconds / by[("Folivex writer", count)]
+        print(f"{name:<34}{count:>6}{seconds:>9.3f}s{runs:>6}{ratio:>10.1f}×"
+              f"{rss_kb / 1024:>8.1f}MB{size / 1e6:>8.1f}MB  {identical}")
+    counts = sorted({count for _, count, *_ in rows})
+    top = counts[-1]
+    folivex = by[("Folivex writer", top)]
+    print(f"\nAt {top} pages: img2pdf takes {by[('img2pdf', top)] / folivex:.1f}× and the Pillow "
+          f"pipeline {by[('Pillow save_all', top)] / folivex:.1f}× Folivex's time; Folivex takes "
+          f"{folivex / by[('cat (floor)', top)]:.1f}× the time of cat.")
+    rss = {count: rss_kb for name, count, _, _, rss_kb, *_ in rows if name == "Folivex writer"}
+    print("Folivex peak RSS by page count: " +
+          ", ".join(f"{count}: {rss[count] / 1024:.1f} MB" for count in counts))
+    ms, size = (float(v) for v in save.split())
+    ms_pillow, size_pillow = (float(v) for v in save_pillow.split())
+    print(f"\n{'One page saved (spread split in two)':<40}{'ms/page':>10}{'bytes/page':>12}")
+    print(f"{'Folivex save_png':<40}{ms:>10.1f}{size:>12.0f}")
+    print(f"{'Pillow Image.save (default PNG)':<40}{ms_pillow:>10.1f}{size_pillow:>12.0f}")
+    print(f"{'Folivex ÷ Pillow':<40}{ms / ms_pillow:>9.2f}×{size / size_pillow:>11.2f}×")
+
+
+def main(argv):
+    command, args = argv[1], argv[2:]
+    if command == "render":
+        render(int(args[0]), int(args[1]), int(args[2]), int(args[3]))
+    elif command == "pillow-pdf":
+        pillow_pdf(args[0], args[1:])
+    elif command == "pillow-save":
+        pillow_save(args[0], int(args[1]), int(args[2]), args[3], int(args[4]))
+    elif command == "spread":
+        spread(int(args[0]), int(args[1]), int(args[2]))
+    elif command == "compare":
+        compare(args[0], int(args[1]), args[2:])
+    elif command == "median":
+        median(args[0])
+    elif command == "report":
+        report(args[0], args[1], args[2])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "windows_desktop/keyboard_hook.h"
+
+namespace folivex {
+
+class KeyMonitor;
+
+// Key presses anywhere on the X display, from XInput 2 raw key events on the root window,
+// which arrive whichever client has the focus and even while one holds a keyboard grab. Each
+// registration has its own connection and thread.
+class X11KeyboardHook : public KeyboardHook {
+ public:
+  // Throws PlatformError without a display or without XInput 2.
+  X11KeyboardHook();
+  ~X11KeyboardHook() override;
+
+  std::uint64_t add_key_handler(const std::string& key, std::function<void()> on_press) override;
+  void remove_key_handler(std::uint64_t registration) override;
+
+ private:
+  std::mutex _mutex;
+  std::uint64_t _last_registration = 0;
+  std::map<std::uint64_t, std::unique_ptr<KeyMonitor>> _monitors;
+};
+
+}  // namespace folivex

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <xcb/xcb_keysyms.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "windows_desktop/screen_input.h"
+#include "windows_desktop/x11/xcb_connection.h"
+
+namespace folivex {
+
+// Screenshots of the root window and XTest input, over a connection of their own.
+class X11ScreenInput : public ScreenInput {
+ public:
+  // Throws PlatformError without a display, XTest, or a 32-bit little-endian true-colour
+  // screen format.
+  X11ScreenInput();
+  ~X11ScreenInput() override;
+
+  ScreenImage screenshot(int left, int top, int width, int height) override;
+  void press_key(const std::string& name) override;
+  void click(int x, int y) override;
+
+ private:
+  // Copies the on-screen rectangle into `image` at (into_x, into_y).
+  void copy_from_screen(int x, int y, int width, int height, ScreenImage& image, int into_x,
+                        int into_y);
+  // The shared-memory segment, grown to at least `bytes`.
+  std::uint8_t* shared_memory(std::size_t bytes);
+  void release_shared_memory();
+
+  XcbConnection _connection;
+  struct KeySymbolsFree {
+    void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
+  };
+  std::unique_ptr<xcb_key_symbols_t, KeySymbolsFree> _key_symbols;
+  bool _has_shm = false;
+  std::uint32_t _segment = 0;  // the server's id of the attached segment, 0 for none
+  std::uint8_t* _memory = nullptr;
+  std::size_t _memory_size = 0;
+};
+
+}  // namespace folivex

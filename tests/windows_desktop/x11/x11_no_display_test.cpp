@@ -1,0 +1,59 @@
+// Without an X display every facility fails with a clear error, and nothing crashes: the
+// program starts, and only the calls that need the display fail.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <string>
+
+#include "windows_desktop/desktop.h"
+#include "windows_desktop/platform_error.h"
+#include "windows_desktop/window_repository.h"
+
+namespace folivex {
+namespace {
+
+std::string failure_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const PlatformError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(X11WithoutDisplay, EveryAcquisitionFailsWithTheReason) {
+  struct Case {
+    const char* display;  // nullptr: unset, as in a Wayland session without Xwayland
+    std::string message;
+  };
+  const Case cases[] = {
+      {nullptr, "cannot connect to an X display: DISPLAY is not set"},
+      {"", "cannot connect to an X display: DISPLAY is not set"},
+      {":32760", "cannot connect to the X display \":32760\""},
+      {"no such display", "cannot connect to the X display \"no such display\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display == nullptr ? "unset" : c.display);
+    if (c.display == nullptr) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", c.display, 1);
+    }
+    WindowRepository repository;  // touches nothing yet
+    const std::function<void()> calls[] = {
+        [] { WindowsDesktop desktop; },
+        [&] { repository.list_windows(); },
+        [&] { repository.list_titles(); },
+        [&] { repository.find("Book", "/usr/bin/viewer"); },
+        [] { platform_facilities()->keyboard_hook(); },
+        [] { platform_facilities()->window_functions(); },
+    };
+    for (const auto& call : calls) {
+      EXPECT_EQ(failure_of(call).rfind(c.message, 0), 0u) << failure_of(call);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folivex

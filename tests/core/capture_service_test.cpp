@@ -1,1 +1,459 @@
+#include "core/capture_service.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+
+#include "core/errors.h"
+#include "core/image_library.h"
+#include "fake_desktop.h"
+#include "support/temp_folder.h"
+#include "support/test_images.h"
+
+namespace folivex {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using testing::FakeDesktop;
+using testing::FakeDocumentWriter;
+using testing::rgb_pixels;
+using testing::rgb_region;
+
+constexpr WindowHandle WINDOW = 77;
+
+class CaptureRun : public ::testing::Test {
+ protected:
+  Settings settings(const std::string& count, int width = 6, int height = 4) const {
+    return Settings{.save_dir = fs::path(folder.path() / "out").string(),
+                    .key = "Right",
+                    .count = count,
+                    .interval = "0",
+                    .coords = Rect{10, 20, 10 + width, 20 + height},
+                    .input_method = "keyboard"};
+  }
+
+  std::optional<fs::path> run(const Settings& s) {
+    return service.run(CaptureRequest{s, WINDOW}, cancel,
+                       [this](double percent) { progress.push_back(percent); });
+  }
+
+  std::vector<fs::path> capture_folders() const {
+    std::vector<fs::path> found;
+    if (!fs::exists(folder / "out")) return found;
+    for (const auto& entry : fs::directory_iterator(folder / "out")) {
+      if (entry.is_directory()) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  std::vector<std::string> page_names() const {
+    std::vector<std::string> names;
+    for (const auto& capture : capture_folders()) {
+      for (const auto& entry : fs::directory_iterator(capture)) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing::TempFolder folder;
+  FakeDesktop desktop;
+  FakeDocumentWriter writer;
+  CaptureService service{desktop, writer, 0.0};
+  CancelSignal cancel;
+  std::vector<double> progress;
+};
+
+// One expected page: which shot it comes from and which columns of it.
+struct PageSource {
+  int shot;
+  int left;
+  int width;
+};
+
+struct ShotCase {
+  std::string name;
+  std::string count;
+  bool split;
+  std::string order;
+  int width;
+  PixelLayout layout;
+  std::vector<PageSource> pages;
+  std::vector<double> progress;
+};
+
+class CaptureRunShots : public CaptureRun, public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(CaptureRunShots, SavesEachPageFromTheRightHalfOfTheRightShot) {
+  const ShotCase& c = GetParam();
+  Settings s = settings(c.count, c.width);
+  s.split = c.split;
+  s.split_order = c.order;
+  desktop.layout = c.layout;
+
+  const std::optional<fs::path> result = run(s);
+
+  ASSERT_EQ(result, folder / "out" / "cap_output.pdf");
+  const int shots = int(c.progress.size());
+  EXPECT_EQ(desktop.count_of("capture"), shots);
+  EXPECT_EQ(desktop.count_of("turn_page"), shots - 1);
+  ASSERT_EQ(progress.size(), c.progress.size());
+  for (size_t i = 0; i < progress.size(); ++i) EXPECT_DOUBLE_EQ(progress[i], c.progress[i]);
+  EXPECT_EQ(progress.back(), 100.0);
+
+  ASSERT_EQ(capture_folders().size(), 1u);
+  ASSERT_EQ(writer.calls.size(), 1u);
+  const auto& files = writer.calls[0].files;
+  ASSERT_EQ(files.size(), c.pages.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "cap_%04zu.png", i + 1);
+    EXPECT_EQ(files[i], capture_folders()[0] / name);
+    int width = 0;
+    int height = 0;
+    const auto pixels = rgb_pixels(files[i], &width, &height);
+    const PageSource& source = c.pages[i];
+    EXPECT_EQ(width, source.width) << name;
+    EXPECT_EQ(height, 4) << name;
+    EXPECT_EQ(pixels, rgb_region(testing::patterned_screenshot(c.width, 4, source.shot, c.layout),
+                                 source.left, source.width))
+        << name;
+  }
+}
+
+const std::string R2L = "右→左";
+const std::string L2R = "左→右";
+constexpr double THIRD = 100.0 / 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shots, CaptureRunShots,
+    ::testing::Values(
+        ShotCase{"ThreeWhole",
+                 "3",
+                 false,
+                 R2L,
+                 6,
+                 PixelLayout::RGB,
+                 {{0, 0, 6}, {1, 0, 6}, {2, 0, 6}},
+                 {1 / 3.0 * 100, 2 / 3.0 * 100, 100}},
+        ShotCase{"ThreeRightToLeft",
+                 "3",
+                 true,
+                 R2L,
+                 6,
+                 PixelLayout::RGB,
+                 {{0, 3, 3}, {0, 0, 3}, {1, 3, 3}},
+                 {50, 100}},
+        ShotCase{"ThreeLeftToRight",
+                 "3",
+                 true,
+                 L2R,
+                 6,
+                 PixelLayout::BGRX,
+                 {{0, 0, 3}, {0, 3, 3}, {1, 0, 3}},
+                 {50, 100}},
+        ShotCase{"OneSplit", "1", true, R2L, 6, PixelLayout::RGB, {{0, 3, 3}}, {100}},
+        ShotCase{"FourSplit",
+                 "4",
+                 true,
+                 L2R,
+                 6,
+                 PixelLayout::RGB,
+                 {{0, 0, 3}, {0, 3, 3}, {1, 0, 3}, {1, 3, 3}},
+                 {50, 100}},
+        ShotCase{
+            "OddWidthSplit", "2", true, L2R, 5, PixelLayout::BGRX, {{0, 0, 2}, {0, 2, 3}}, {100}},
+        ShotCase{"OddWidthRightFirst",
+                 "2",
+                 true,
+                 R2L,
+                 5,
+                 PixelLayout::RGB,
+                 {{0, 2, 3}, {0, 0, 2}},
+                 {100}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(CaptureRun, CallsTheDesktopInOrderAndUnwatchesLast) {
+  Settings s = settings("2");
+  run(s);
+  EXPECT_THAT(desktop.calls, ElementsAre("watch_cancel", "activate 77", "capture", "turn_page 77",
+                                         "capture", "unwatch_cancel 42"));
+  ASSERT_EQ(desktop.turn_settings.size(), 1u);
+  EXPECT_EQ(desktop.turn_settings[0], s);
+  ASSERT_EQ(writer.calls.size(), 1u);
+  EXPECT_EQ(writer.calls[0].destination, folder / "out" / "cap_output.pdf");
+  EXPECT_EQ(writer.calls[0].cover, std::nullopt);
+  EXPECT_EQ(writer.calls[0].cancel, &cancel);
+}
+
+TEST_F(CaptureRun, WaitsASecondAfterActivatingByDefault) {
+  CaptureService patient(desktop, writer);
+  std::chrono::steady_clock::time_point activated;
+  std::chrono::steady_clock::time_point captured;
+  desktop.hooks["activate#1"] = [&] { activated = std::chrono::steady_clock::now(); };
+  desktop.hooks["capture#1"] = [&] { captured = std::chrono::steady_clock::now(); };
+  patient.run(CaptureRequest{settings("1"), WINDOW}, cancel, [](double) {});
+  EXPECT_GE(captured - activated, std::chrono::seconds(1));
+}
+
+TEST_F(CaptureRun, TwoRunsInOneSecondGetTwoFolders) {
+  run(settings("1"));
+  run(settings("1"));
+  const auto folders = capture_folders();
+  ASSERT_EQ(folders.size(), 2u);
+  const std::regex name(R"(captures_\d{8}_\d{6}_.+)");
+  for (const auto& f : folders) EXPECT_TRUE(std::regex_match(f.filename().string(), name)) << f;
+  EXPECT_EQ(page_names(), (std::vector<std::string>{"cap_0001.png", "cap_0001.png"}));
+}
+
+TEST_F(CaptureRun, InvalidRequestCreatesNothingAndInstallsNoHook) {
+  Settings s = settings("0");
+  try {
+    run(s);
+    FAIL();
+  } catch (const InvalidValueError& error) {
+    EXPECT_STREQ(error.what(), "ページ数は1以上、間隔は0以上の有限値にしてください");
+  }
+  EXPECT_THROW(service.run(CaptureRequest{settings("1"), 0}, cancel, [](double) {}),
+               InvalidValueError);
+  EXPECT_FALSE(fs::exists(folder / "out"));
+  EXPECT_TRUE(desktop.calls.empty());
+}
+
+TEST_F(CaptureRun, OutputFolderThatIsAFileFailsBeforeTheHook) {
+  testing::write_bytes(folder / "out", "a file");
+  EXPECT_THROW(run(settings("1")), FileSystemError);
+  EXPECT_TRUE(desktop.calls.empty());
+}
+
+TEST_F(CaptureRun, CreatesMissingParentsOfTheOutputFolder) {
+  Settings s = settings("1");
+  s.save_dir = (folder / "a" / "b" / "c").string();
+  EXPECT_EQ(run(s), folder / "a" / "b" / "c" / "cap_output.pdf");
+}
+
+struct CancelCase {
+  std::string name;
+  std::function<void(FakeDesktop&, CancelSignal&)> arrange;
+  bool capture_folder;
+  std::vector<std::string> pages;
+  int captures;
+  int turns;
+};
+
+class CaptureRunCancel : public CaptureRun, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CaptureRunCancel, StopsAtTheNextCancelPointKeepingThePagesSoFar) {
+  const CancelCase& c = GetParam();
+  c.arrange(desktop, cancel);
+  Settings s = settings("4");
+  s.interval = "1e300";  // a wait that only a cancel can end
+
+  EXPECT_EQ(run(s), std::nullopt);
+
+  EXPECT_EQ(capture_folders().size(), c.capture_folder ? 1u : 0u);
+  EXPECT_EQ(page_names(), c.pages);
+  EXPECT_EQ(desktop.count_of("capture"), c.captures);
+  EXPECT_EQ(desktop.count_of("turn_page"), c.turns);
+  EXPECT_EQ(desktop.count_of("activate"), 1);
+  EXPECT_EQ(desktop.count_of("watch_cancel"), 1);
+  EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+  EXPECT_TRUE(writer.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, CaptureRunCancel,
+    ::testing::Values(
+        CancelCase{"AlreadySet", [](FakeDesktop&, CancelSignal& c) { c.set(); }, false, {}, 0, 0},
+        CancelCase{"EscDuringActivation",
+                   [](FakeDesktop& d, CancelSignal&) {
+                     d.hooks["activate#1"] = [&d] { d.press_escape(); };
+                   },
+                   false,
+                   {},
+                   0,
+                   0},
+        CancelCase{
+            "DuringFirstCapture",
+            [](FakeDesktop& d, CancelSignal& c) { d.hooks["capture#1"] = [&c] { c.set(); }; },
+            true,
+            {"cap_0001.png"},
+            1,
+            0},
+        CancelCase{"EscDuringFirstTurn",
+                   [](FakeDesktop& d, CancelSignal&) {
+                     d.hooks["turn_page#1"] = [&d] { d.press_escape(); };
+                   },
+                   true,
+                   {"cap_0001.png"},
+                   1,
+                   1}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(CaptureRun, CancelFoundByTheWriterEndsWithoutAResult) {
+  writer.result = [](const FakeDocumentWriter::Call&) { return std::nullopt; };
+  EXPECT_EQ(run(settings("2")), std::nullopt);
+  EXPECT_EQ(page_names(), (std::vector<std::string>{"cap_0001.png", "cap_0002.png"}));
+  EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+}
+
+struct FailureCase {
+  std::string name;
+  std::string failing_call;  // operation#n of the fake
+  std::vector<std::string> pages;
+  bool hook_removed;
+};
+
+class CaptureRunFailure : public CaptureRun, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CaptureRunFailure, PassesTheFailureOutWithTheHookRemovedAndPagesKept) {
+  const FailureCase& c = GetParam();
+  desktop.failures[c.failing_call] = [] { throw RunTimeError("desktop says no"); };
+  try {
+    run(settings("3"));
+    FAIL() << "expected a failure";
+  } catch (const RunTimeError& error) {
+    EXPECT_STREQ(error.what(), "desktop says no");
+  }
+  EXPECT_EQ(page_names(), c.pages);
+  EXPECT_EQ(desktop.count_of("unwatch_cancel"), c.hook_removed ? 1 : 0);
+  if (c.hook_removed) {
+    EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CaptureRunFailure,
+    ::testing::Values(FailureCase{"Watch", "watch_cancel#1", {}, false},
+                      FailureCase{"Activate", "activate#1", {}, true},
+                      FailureCase{"SecondCapture", "capture#2", {"cap_0001.png"}, true},
+                      FailureCase{
+                          "SecondTurn", "turn_page#2", {"cap_0001.png", "cap_0002.png"}, true},
+                      FailureCase{"UnwatchAfterPublishing",
+                                  "unwatch_cancel#1",
+                                  {"cap_0001.png", "cap_0002.png", "cap_0003.png"},
+                                  false}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(CaptureRun, FailingProgressCallbackPassesOut) {
+  EXPECT_THROW(service.run(CaptureRequest{settings("2"), WINDOW}, cancel,
+                           [](double) { throw std::runtime_error("listener failed"); }),
+               std::runtime_error);
+  EXPECT_EQ(page_names(), std::vector<std::string>{"cap_0001.png"});
+  EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+}
+
+TEST_F(CaptureRun, PageThatCannotBeSavedIsAFileSystemError) {
+  // A folder named like the first page stops the save.
+  desktop.hooks["capture#1"] = [this] {
+    fs::create_directory(capture_folders().at(0) / "cap_0001.png");
+  };
+  EXPECT_THROW(run(settings("2")), FileSystemError);
+  EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+}
+
+// Writes a solid image of the given size to `file` (format from the extension).
+void write_solid(const fs::path& file, int width, int height, std::vector<double> colour) {
+  ensure_image_library();
+  vips::VImage::black(width, height, vips::VImage::option()->set("bands", int(colour.size())))
+      .new_from_image(colour)
+      .cast(VIPS_FORMAT_UCHAR)
+      .write_to_file(file.string().c_str());
+}
+
+TEST_F(CaptureRun, CoverGoesFirstFromTheCaptureFolder) {
+  write_solid(folder / "cover.jpg", 40, 60, {200});
+  Settings s = settings("2");
+  s.cover_enabled = true;
+  s.cover_path = (folder / "cover.jpg").string();
+  run(s);
+  ASSERT_EQ(writer.calls.size(), 1u);
+  EXPECT_EQ(writer.calls[0].cover, capture_folders().at(0) / "cover.png");
+  EXPECT_EQ(writer.calls[0].files.size(), 2u);
+}
+
+struct CoverCase {
+  std::string name;
+  int cover_width;
+  int cover_height;
+  Rect coords;
+  bool split;
+  int width;
+  int height;
+  int top;  // first row of the scaled cover
+  int scaled_height;
+};
+
+class PrepareCover : public ::testing::TestWithParam<CoverCase> {};
+
+TEST_P(PrepareCover, ScalesToThePageWidthAndCentresOnBlack) {
+  const CoverCase& c = GetParam();
+  testing::TempFolder folder;
+  write_solid(folder / "source.png", c.cover_width, c.cover_height, {255, 255, 255, 128});
+  const Settings s{.save_dir = "out",
+                   .split = c.split,
+                   .cover_enabled = true,
+                   .cover_path = (folder / "source.png").string(),
+                   .coords = c.coords};
+
+  const fs::path cover = CaptureService::prepare_cover(s, folder.path());
+
+  EXPECT_EQ(cover, folder / "cover.png");
+  ensure_image_library();
+  const vips::VImage image = vips::VImage::new_from_file(cover.string().c_str());
+  EXPECT_EQ(image.width(), c.width);
+  EXPECT_EQ(image.height(), c.height);
+  EXPECT_EQ(image.bands(), 3);
+  const auto row_max = [&](int y) { return image.extract_area(0, y, c.width, 1).max(); };
+  const auto row_min = [&](int y) { return image.extract_area(0, y, c.width, 1).min(); };
+  if (c.top > 0) {
+    EXPECT_EQ(row_max(c.top - 1), 0) << "band above";
+  }
+  EXPECT_EQ(row_min(c.top), 255) << "first cover row";
+  EXPECT_EQ(row_min(c.top + c.scaled_height - 1), 255) << "last cover row";
+  if (c.top + c.scaled_height < c.height) {
+    EXPECT_EQ(row_max(c.top + c.scaled_height), 0) << "band below";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, PrepareCover,
+    ::testing::Values(
+        // 200x300 at width 67: 100.5 rounds to 100; at 65: 97.5 rounds to 98.
+        CoverCase{"HalfRoundsDown", 200, 300, Rect{0, 0, 67, 150}, false, 67, 150, 25, 100},
+        CoverCase{"HalfRoundsUp", 200, 300, Rect{0, 0, 130, 150}, true, 65, 150, 26, 98},
+        CoverCase{"OddBandGoesBelow", 200, 300, Rect{0, 0, 67, 101}, false, 67, 101, 0, 100},
+        CoverCase{"TallerThanTheArea", 200, 300, Rect{0, 0, 67, 50}, false, 67, 100, 0, 100},
+        CoverCase{"FlatCoverKeepsOneRow", 1000, 1, Rect{0, 0, 10, 8}, false, 10, 8, 3, 1},
+        CoverCase{"OddSplitUsesTheNarrowHalf", 4, 4, Rect{-5, -5, 0, 3}, true, 2, 8, 3, 2}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(PrepareCoverFailure, UnreadableCoverIsAFileSystemError) {
+  testing::TempFolder folder;
+  testing::write_bytes(folder / "cover.png", "not an image");
+  const Settings s{.save_dir = "out",
+                   .cover_enabled = true,
+                   .cover_path = (folder / "cover.png").string(),
+                   .coords = Rect{0, 0, 10, 10}};
+  EXPECT_THROW(CaptureService::prepare_cover(s, folder.path()), FileSystemError);
+}
+
+TEST(SplitImage, HalvesAreIndependentOfTheOrderText) {
+  ensure_image_library();
+  const vips::VImage img = vips::VImage::black(7, 2);
+  for (const std::string order : {"左→右", "", "anything"}) {
+    const auto halves = CaptureService::split_image(img, order);
+    EXPECT_EQ(halves[0].width(), 3) << order;
+    EXPECT_EQ(halves[1].width(), 4) << order;
+  }
+  const auto halves = CaptureService::split_image(img, "右→左");
+  EXPECT_EQ(halves[0].width(), 4);
+  EXPECT_EQ(halves[1].width(), 3);
+}
+
+}  // namespace
+}  // namespace folivex

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/desktop.h"
+#include "core/document_writer.h"
+#include "support/test_images.h"
+
+namespace folivex::testing {
+
+// Records every call and serves patterned screenshots (seed = shot number from 0). A test
+// can make the n-th call of an operation (1-based) fail or run a hook first.
+class FakeDesktop : public Desktop {
+ public:
+  std::vector<std::string> calls;
+  std::vector<Settings> turn_settings;
+  PixelLayout layout = PixelLayout::RGB;
+  std::map<std::string, std::function<void()>> hooks;     // "capture#2" -> run before it
+  std::map<std::string, std::function<void()>> failures;  // "turn_page#1" -> throws
+
+  void activate(WindowHandle hwnd) override { record("activate", std::to_string(hwnd)); }
+
+  Screenshot capture(const Rect& coords) override {
+    const int shot = _count["capture"];
+    record("capture", "");
+    return patterned_screenshot(coords.width(), coords.height(), shot, layout);
+  }
+
+  void turn_page(const Settings& settings, WindowHandle hwnd) override {
+    turn_settings.push_back(settings);
+    record("turn_page", std::to_string(hwnd));
+  }
+
+  CancelWatch watch_cancel(std::function<void()> on_escape) override {
+    record("watch_cancel", "");
+    _on_escape = std::move(on_escape);
+    return CancelWatch{42};
+  }
+
+  void unwatch_cancel(CancelWatch watch) override {
+    record("unwatch_cancel", std::to_string(watch.id));
+    _on_escape = nullptr;
+  }
+
+  // What the Esc hook would do.
+  void press_escape() const {
+    if (_on_escape) _on_escape();
+  }
+
+  int count_of(const std::string& operation) const {
+    int n = 0;
+    for (const auto& call : calls) n += call.rfind(operation, 0) == 0;
+    return n;
+  }
+
+ private:
+  void record(const std::string& operation, const std::string& argument) {
+    const std::string key = operation + "#" + std::to_string(++_count[operation]);
+    if (auto hook = hooks.find(key); hook != hooks.end()) hook->second();
+    if (auto failure = failures.find(key); failure != failures.end()) failure->second();
+    calls.push_back(argument.empty() ? operation : operation + " " + argument);
+  }
+
+  std::map<std::string, int> _count;
+  std::function<void()> _on_escape;
+};
+
+// Records what it is asked to publish; gives the destination or what `result` says.
+class FakeDocumentWriter : public DocumentWriter {
+ public:
+  struct Call {
+    std::filesystem::path destination;
+    std::vector<std::filesystem::path> files;
+    std::optional<std::filesystem::path> cover;
+    const CancelSignal* cancel;
+  };
+  std::vector<Call> calls;
+  std::function<std::optional<std::filesystem::path>(const Call&)> result;
+
+  std::optional<std::filesystem::path> write(const std::filesystem::path& destination,
+                                             const std::vector<std::filesystem::path>& files,
+                                             const std::optional<std::filesystem::path>& cover,
+                                             const CancelSignal* cancel) override {
+    calls.push_back({destination, files, cover, cancel});
+    if (result) return result(calls.back());
+    return destination;
+  }
+};
+
+}  // namespace folivex::testing

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/cancel_signal.h"
+#include "core/capture_runner.h"
 #include "core/desktop.h"
 #include "core/document_writer.h"
 #include "core/models.h"
@@ -17,16 +18,14 @@ namespace folivex {
 
 // One capture run: screenshots of the target window's page, page files, cover and PDF.
 // Holds no state between runs; the collaborators must outlive the service.
-class CaptureService {
+class CaptureService : public CaptureRunner {
  public:
-  using Progress = std::function<void(double percent)>;
-
   // `settle_seconds` is the pause after activating the window; tests shorten it.
   CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds = 1.0);
 
   // The published PDF's path, or nothing when cancelled. Every failure passes out.
   std::optional<std::filesystem::path> run(const CaptureRequest& request, CancelSignal& cancel,
-                                           const Progress& progress);
+                                           const Progress& progress) override;
 
   // The two halves of a spread in page order: right then left for "右→左", else left then
   // right. The right half is the wider one when the width is odd.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X display: Xvfb on a free display number with openbox
 # (or, with --no-window-manager, without one). Both are stopped by PID on every way out, and
-# the command's exit code is passed through.
+# the command's exit code is passed through. The screen is FOLIVEX_TEST_SCREEN (1280x1024x24).
 #   with_x11_display.sh [--no-window-manager] command [arguments...]
 set -uo pipefail
 
@@ -52,7 +52,7 @@ wait_for() {
 
 # Xvfb picks a free display number itself and writes it to the descriptor once it is ready.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 ${FOLIVEX_TEST_SCREEN:-1280x1024x24} -nolisten tcp -noreset \
   3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 30 display_number <"$work/displayfd" || fail "Xvfb did not start"

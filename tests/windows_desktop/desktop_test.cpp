@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -182,6 +183,46 @@ TEST(WindowsDesktopTurnPage, FailsWithTheRightKindOfError) {
   f.state.foreground = TARGET;
   settings.input_method = "click";
   EXPECT_THROW(f.desktop.turn_page(settings, TARGET), InvalidValueError);
+}
+
+TEST(WindowsDesktopFailures, AFailingFacilityCallPassesOutUnchanged) {
+  Settings by_key;
+  by_key.input_method = "keyboard";
+  Settings by_click;
+  by_click.click_point = Point{1, 2};
+  struct Case {
+    std::string failing_call;
+    std::function<void(WindowsDesktop&)> operation;
+  };
+  const Case cases[] = {
+      {"IsWindow", [](WindowsDesktop& d) { d.activate(TARGET); }},
+      {"IsIconic", [](WindowsDesktop& d) { d.activate(TARGET); }},
+      {"ShowWindow SW_RESTORE", [](WindowsDesktop& d) { d.activate(TARGET); }},
+      {"SetForegroundWindow", [](WindowsDesktop& d) { d.activate(TARGET); }},
+      {"screenshot",
+       [](WindowsDesktop& d) {
+         d.capture(Rect{0, 0, 2, 2});
+       }},
+      {"GetForegroundWindow", [&](WindowsDesktop& d) { d.turn_page(by_key, TARGET); }},
+      {"press", [&](WindowsDesktop& d) { d.turn_page(by_key, TARGET); }},
+      {"click", [&](WindowsDesktop& d) { d.turn_page(by_click, TARGET); }},
+      {"add_key_handler", [](WindowsDesktop& d) { d.watch_cancel([] {}); }},
+      {"remove_key_handler", [](WindowsDesktop& d) { d.unwatch_cancel(CancelWatch{41}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing_call);
+    Fixture f;
+    f.state.windows = {testing::fake_window(TARGET, "Book")};
+    f.state.windows[0].iconic = true;
+    f.state.foreground = TARGET;
+    f.state.failing_call = c.failing_call;
+    try {
+      c.operation(f.desktop);
+      ADD_FAILURE() << "no failure";
+    } catch (const FakeFailure& failure) {
+      EXPECT_EQ(failure.what(), c.failing_call + " failed");
+    }
+  }
 }
 
 TEST(WindowsDesktopCancelWatch, EscHandlerCallsTheCallbackUntilUnwatched) {

@@ -59,6 +59,9 @@ struct FakeDesktopState {
   ScreenImage next_screenshot;
   // Which facility cannot be acquired ("screen_input", "window_functions", "keyboard_hook").
   std::string unavailable_facility;
+  // A call of the desktop adapter's facilities that fails, by its name in `calls`
+  // ("IsWindow", "screenshot", "press", "add_key_handler", ...).
+  std::string failing_call;
 
   std::vector<std::string> acquired;
   std::vector<std::string> calls;
@@ -84,6 +87,8 @@ class FakeWindowFunctions : public WindowFunctions {
   void set_foreground_window(std::uint64_t hwnd) override { log("SetForegroundWindow", hwnd); }
   std::uint64_t get_foreground_window() override {
     _state.calls.push_back("GetForegroundWindow");
+    if (_state.failing_call == "GetForegroundWindow")
+      throw FakeFailure("GetForegroundWindow failed");
     return _state.foreground;
   }
   std::vector<std::uint64_t> enum_windows() override {
@@ -133,6 +138,7 @@ class FakeWindowFunctions : public WindowFunctions {
  private:
   void log(const std::string& call, std::uint64_t value) {
     _state.calls.push_back(call + " " + std::to_string(value));
+    if (call == _state.failing_call) throw FakeFailure(call + " failed");
   }
   const FakeWindow* window(std::uint64_t hwnd) const {
     for (const FakeWindow& w : _state.windows) {
@@ -156,16 +162,19 @@ class FakeScreenInput : public ScreenInput {
   explicit FakeScreenInput(FakeDesktopState& state) : _state(state) {}
 
   ScreenImage screenshot(int left, int top, int width, int height) override {
-    _state.calls.push_back("screenshot " + std::to_string(left) + " " + std::to_string(top) + " " +
-                           std::to_string(width) + " " + std::to_string(height));
+    log("screenshot", std::to_string(left) + " " + std::to_string(top) + " " +
+                          std::to_string(width) + " " + std::to_string(height));
     return _state.next_screenshot;
   }
-  void press_key(const std::string& name) override { _state.calls.push_back("press " + name); }
-  void click(int x, int y) override {
-    _state.calls.push_back("click " + std::to_string(x) + " " + std::to_string(y));
-  }
+  void press_key(const std::string& name) override { log("press", name); }
+  void click(int x, int y) override { log("click", std::to_string(x) + " " + std::to_string(y)); }
 
  private:
+  void log(const std::string& call, const std::string& arguments) {
+    _state.calls.push_back(call + " " + arguments);
+    if (call == _state.failing_call) throw FakeFailure(call + " failed");
+  }
+
   FakeDesktopState& _state;
 };
 
@@ -174,12 +183,14 @@ class FakeKeyboardHook : public KeyboardHook {
   explicit FakeKeyboardHook(FakeDesktopState& state) : _state(state) {}
 
   std::uint64_t add_key_handler(const std::string& key, std::function<void()> on_press) override {
+    if (_state.failing_call == "add_key_handler") throw FakeFailure("add_key_handler failed");
     _state.hooked_keys.push_back(key);
     const std::uint64_t registration = ++_last_registration;
     _state.key_handlers[registration] = std::move(on_press);
     return registration;
   }
   void remove_key_handler(std::uint64_t registration) override {
+    if (_state.failing_call == "remove_key_handler") throw FakeFailure("remove_key_handler failed");
     _state.key_handlers.erase(registration);
   }
 

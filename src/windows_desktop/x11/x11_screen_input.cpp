@@ -122,9 +122,15 @@ ScreenImage X11ScreenInput::screenshot(int left, int top, int width, int height)
       width, height,
       std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * BYTES_PER_PIXEL)};
   // GetImage fails for a rectangle that is not wholly on the screen: take the part that is;
-  // the rest stays black.
-  const long screen_width = _connection.screen().width_in_pixels;
-  const long screen_height = _connection.screen().height_in_pixels;
+  // the rest stays black. The size is asked anew, since RandR may have changed it.
+  XcbReply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(
+      _connection.get(), xcb_get_geometry(_connection.get(), _connection.root()), nullptr));
+  if (!root) {
+    _connection.check();
+    throw PlatformError("cannot read the size of the screen");
+  }
+  const long screen_width = root->width;
+  const long screen_height = root->height;
   const long x0 = std::max<long>(left, 0);
   const long y0 = std::max<long>(top, 0);
   const long x1 = std::min<long>(static_cast<long>(left) + width, screen_width);

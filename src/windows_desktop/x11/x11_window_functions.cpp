@@ -144,8 +144,14 @@ void X11WindowFunctions::set_foreground_window(std::uint64_t hwnd) {
 
 std::uint64_t X11WindowFunctions::get_foreground_window() {
   if (window_manager_supports("_NET_ACTIVE_WINDOW")) {
-    return first_item(_connection, _connection.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW)
-        .value_or(XCB_NONE);
+    const std::uint64_t active =
+        first_item(_connection, _connection.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW)
+            .value_or(XCB_NONE);
+    // Openbox leaves _NET_ACTIVE_WINDOW naming the last focused window after it was closed or
+    // withdrawn when no other window takes the focus: such a window is no foreground.
+    const auto active_attributes = attributes(_connection, active);
+    if (!active_attributes || active_attributes->map_state != XCB_MAP_STATE_VIEWABLE) return 0;
+    return active;
   }
   XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(
       _connection.get(), xcb_get_input_focus(_connection.get()), nullptr));

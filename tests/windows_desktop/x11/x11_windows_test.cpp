@@ -327,6 +327,40 @@ TEST_F(X11Windows, TurnPageFailsAndSendsNothingWhenAnotherWindowHasTheFocus) {
   }
 }
 
+// Only activate asks whether the window exists: a target that was closed or hidden during a
+// run has lost the focus, also when no other window took it.
+TEST_F(X11Windows, TurnPageAfterTheTargetWentFailsWithTheFocusMessage) {
+  X11WindowFunctions windows;
+  struct Case {
+    const char* name;
+    std::function<void(xcb_window_t)> end;
+  };
+  const Case cases[] = {
+      {"destroyed", [&](xcb_window_t window) { _client.destroy_window(window); }},
+      {"withdrawn",
+       [&](xcb_window_t window) {
+         xcb_unmap_window(_client.get(), window);
+         _client.sync();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const xcb_window_t target = _client.create_window(titled(c.name));
+    _desktop.activate(target);
+    ASSERT_TRUE(wait_until([&] { return windows.get_foreground_window() == target; }));
+    c.end(target);
+    EXPECT_TRUE(wait_until([&] { return windows.get_foreground_window() == 0; }));
+    Settings settings;
+    settings.input_method = "keyboard";
+    try {
+      _desktop.turn_page(settings, target);
+      ADD_FAILURE() << "turned the page";
+    } catch (const RunTimeError& error) {
+      EXPECT_STREQ(error.what(), "対象ウィンドウからフォーカスが移動したため中断しました");
+    }
+  }
+}
+
 TEST_F(X11Windows, TurnPageSendsTheKeyOrClickToTheFocusedTarget) {
   WindowSpec spec = titled("target");
   spec.event_mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS;

@@ -1,0 +1,51 @@
+// UTF-16 from Windows to UTF-8, and the messages of failed calls.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "windows_desktop/win32/win32_text.h"
+
+namespace folivex {
+namespace {
+
+TEST(Win32Text, Utf16BecomesUtf8WithUnpairedSurrogatesKept) {
+  struct Case {
+    std::wstring utf16;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {L"", ""},
+      {L"Book 1", "Book 1"},
+      {L"Caf\u00e9 \u00fcber", "Caf\xC3\xA9 \xC3\xBC" "ber"},
+      {L"\u672c\u306e\u984c\u540d", "本の題名"},
+      {L"\uffff\u0800\u07ff\u0080\u007f", "\xEF\xBF\xBF\xE0\xA0\x80\xDF\xBF\xC2\x80\x7F"},
+      // A pair makes one four-byte character; the last one is U+10FFFF.
+      {L"\xD834\xDD1E clef", "\xF0\x9D\x84\x9E clef"},
+      {L"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
+      // Unpaired halves are kept in generalized UTF-8, whatever surrounds them.
+      {L"\xD800", "\xED\xA0\x80"},
+      {L"\xDFFF", "\xED\xBF\xBF"},
+      {L"a\xD800z", "a\xED\xA0\x80z"},
+      {L"\xDC00\xD800", "\xED\xB0\x80\xED\xA0\x80"},  // reversed pair
+      {L"\xD800\xD800\xDC00", "\xED\xA0\x80\xF0\x90\x80\x80"},
+      {std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8) << ::testing::PrintToString(c.utf8);
+  }
+}
+
+TEST(Win32Text, AFailedCallNamesTheCallTheSystemsReasonAndTheCode) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  const std::string message = last_error("OpenProcess").what();
+  EXPECT_EQ(message.rfind("OpenProcess failed: ", 0), 0u) << message;
+  EXPECT_NE(message.find("denied"), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with(" (error 5)")) << message;
+
+  SetLastError(0xDEADBEEF);  // no system message for it
+  EXPECT_EQ(std::string(last_error("SendInput").what()), "SendInput failed (error 3735928559)");
+}
+
+}  // namespace
+}  // namespace folivex

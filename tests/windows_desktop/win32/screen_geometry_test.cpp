@@ -28,7 +28,8 @@ const std::vector<Layout>& layouts() {
       {"left of the primary", {{0, 0, 1920, 1080}, {-1920, 0, 1920, 1080}}},
       {"above, smaller", {{0, 0, 1920, 1080}, {277, -768, 1366, 768}}},
       {"left and lower, larger", {{0, 0, 1920, 1080}, {-2560, 200, 2560, 1440}}},
-      {"three in a row, odd sizes", {{0, 0, 1600, 900}, {-1280, -124, 1280, 1024}, {1600, 0, 1081, 1921}}},
+      {"three in a row, odd sizes",
+       {{0, 0, 1600, 900}, {-1280, -124, 1280, 1024}, {1600, 0, 1081, 1921}}},
       {"below and right", {{0, 0, 1280, 1024}, {1280, 1024, 2560, 1600}}},
   };
   return all;
@@ -109,9 +110,7 @@ TEST(RegionParts, EachMonitorGivesTheRegionsPartOnIt) {
   const Case cases[] = {
       {"inside the primary", {100, 50, 300, 200}, {{{100, 50, 300, 200}, 0, 0}}},
       {"inside the left one", {-1280, -124, 10, 10}, {{{-1280, -124, 10, 10}, 0, 0}}},
-      {"across both",
-       {-10, 0, 30, 5},
-       {{{0, 0, 20, 5}, 10, 0}, {{-10, 0, 10, 5}, 0, 0}}},
+      {"across both", {-10, 0, 30, 5}, {{{0, 0, 20, 5}, 10, 0}, {{-10, 0, 10, 5}, 0, 0}}},
       // Below the shorter left monitor there is no screen: that part is in no part.
       {"across the gap below the left one",
        {-20, 890, 40, 20},
@@ -124,7 +123,7 @@ TEST(RegionParts, EachMonitorGivesTheRegionsPartOnIt) {
       {"bottom right pixel", {1919, 1079, 1, 1}, {{{1919, 1079, 1, 1}, 0, 0}}},
       {"just past the right edge", {1920, 0, 5, 5}, {}},
       {"reaching past INT_MAX", {INT_MAX - 10, 0, 100, 100}, {}},
-      {"from INT_MIN", {INT_MIN, 0, INT_MAX, 1}, {{{-1280, 0, 1280, 1}, 2147482368, 0}}},
+      {"from INT_MIN", {INT_MIN, 0, INT_MAX, 1}, {{{-1280, 0, 1279, 1}, 2147482368, 0}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parts_on_monitors(c.region, side_by_side), c.parts) << c.name;

@@ -84,8 +84,7 @@ void TestWindow::destroy() {
 LRESULT CALLBACK TestWindow::on_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
   }
   auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self != nullptr) {
@@ -109,7 +108,8 @@ void TestWindow::paint() {
   if (_pixels.size() != static_cast<std::size_t>(width) * height) {
     _pixels.resize(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) _pixels[static_cast<std::size_t>(y) * width + x] = _pixel(x, y);
+      for (int x = 0; x < width; ++x)
+        _pixels[static_cast<std::size_t>(y) * width + x] = _pixel(x, y);
     }
   }
   PAINTSTRUCT paint;

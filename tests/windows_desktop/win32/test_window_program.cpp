@@ -3,6 +3,8 @@
 // "window <handle>" once the window exists, then one line for each key, click and activation
 // it receives (input_report.h), and ends when the window is closed.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,10 +52,11 @@ int main() {
   window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   window_class.lpszClassName = L"FolivexTestWindow";
   RegisterClassW(&window_class);
-  const HWND window = CreateWindowExW(
-      0, window_class.lpszClassName, args[1], WS_OVERLAPPEDWINDOW, std::wcstol(args[3], nullptr, 10),
-      std::wcstol(args[4], nullptr, 10), std::wcstol(args[5], nullptr, 10),
-      std::wcstol(args[6], nullptr, 10), nullptr, nullptr, window_class.hInstance, nullptr);
+  const HWND window =
+      CreateWindowExW(0, window_class.lpszClassName, args[1], WS_OVERLAPPEDWINDOW,
+                      std::wcstol(args[3], nullptr, 10), std::wcstol(args[4], nullptr, 10),
+                      std::wcstol(args[5], nullptr, 10), std::wcstol(args[6], nullptr, 10), nullptr,
+                      nullptr, window_class.hInstance, nullptr);
   if (window == nullptr) return 1;
   report("window " + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
   ShowWindow(window, show_command(args[2]));

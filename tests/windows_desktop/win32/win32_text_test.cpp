@@ -17,7 +17,9 @@ TEST(Win32Text, Utf16BecomesUtf8WithUnpairedSurrogatesKept) {
   const Case cases[] = {
       {L"", ""},
       {L"Book 1", "Book 1"},
-      {L"Caf\u00e9 \u00fcber", "Caf\xC3\xA9 \xC3\xBC" "ber"},
+      {L"Caf\u00e9 \u00fcber",
+       "Caf\xC3\xA9 \xC3\xBC"
+       "ber"},
       {L"\u672c\u306e\u984c\u540d", "本の題名"},
       {L"\uffff\u0800\u07ff\u0080\u007f", "\xEF\xBF\xBF\xE0\xA0\x80\xDF\xBF\xC2\x80\x7F"},
       // A pair makes one four-byte character; the last one is U+10FFFF.

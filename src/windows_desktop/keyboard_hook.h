@@ -13,7 +13,8 @@ class KeyboardHook {
 
   // Calls on_press on the hook's own thread for every press of the key named `key` ("esc"),
   // whichever application has the focus, until remove_key_handler. Throws PlatformError when
-  // the hook cannot be installed. Returns the registration, never 0.
+  // the hook cannot be installed. Returns the registration, never 0. on_press must not throw
+  // and should return at once (on Windows a slow hook is removed by the system).
   virtual std::uint64_t add_key_handler(const std::string& key, std::function<void()> on_press) = 0;
   // Ends a registration. Once this returns, its on_press is neither running nor called again.
   // A registration that is unknown (already removed) is ignored. Not to be called from on_press.

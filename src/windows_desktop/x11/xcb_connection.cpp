@@ -36,7 +36,10 @@ XcbConnection::XcbConnection() {
     xcb_disconnect(_connection);
     const std::string name = display_name();
     if (name.empty()) {
-      throw PlatformError("cannot connect to an X display: DISPLAY is not set");
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      throw PlatformError(
+          std::string("cannot connect to an X display: DISPLAY is not set") +
+          (wayland != nullptr && *wayland != '\0' ? " (a Wayland session without Xwayland)" : ""));
     }
     throw PlatformError("cannot connect to the X display \"" + name + "\" (xcb error " +
                         std::to_string(error) + ")");

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "windows_desktop/desktop.h"
 #include "windows_desktop/platform_error.h"
@@ -24,21 +25,27 @@ std::string failure_of(const std::function<void()>& call) {
 
 TEST(X11WithoutDisplay, EveryAcquisitionFailsWithTheReason) {
   struct Case {
-    const char* display;  // nullptr: unset, as in a Wayland session without Xwayland
+    const char* display;  // nullptr: unset
+    const char* wayland_display;
     std::string message;
   };
   const Case cases[] = {
-      {nullptr, "cannot connect to an X display: DISPLAY is not set"},
-      {"", "cannot connect to an X display: DISPLAY is not set"},
-      {":32760", "cannot connect to the X display \":32760\""},
-      {"no such display", "cannot connect to the X display \"no such display\""},
+      {nullptr, nullptr, "cannot connect to an X display: DISPLAY is not set"},
+      {"", nullptr, "cannot connect to an X display: DISPLAY is not set"},
+      {nullptr, "wayland-0",
+       "cannot connect to an X display: DISPLAY is not set (a Wayland session without Xwayland)"},
+      {":32760", nullptr, "cannot connect to the X display \":32760\""},
+      {"no such display", nullptr, "cannot connect to the X display \"no such display\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display == nullptr ? "unset" : c.display);
-    if (c.display == nullptr) {
-      unsetenv("DISPLAY");
-    } else {
-      setenv("DISPLAY", c.display, 1);
+    for (const auto& [name, value] :
+         {std::pair{"DISPLAY", c.display}, std::pair{"WAYLAND_DISPLAY", c.wayland_display}}) {
+      if (value == nullptr) {
+        unsetenv(name);
+      } else {
+        setenv(name, value, 1);
+      }
     }
     WindowRepository repository;  // touches nothing yet
     const std::function<void()> calls[] = {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X display: Xvfb on a free display number with openbox
 # (or, with --no-window-manager, without one). Both are stopped by PID on every way out, and
-# the command's exit code is passed through. The screen is FOLIVEX_TEST_SCREEN (1280x1024x24).
+# the command's exit code is passed through. The screen is FOLIVEX_TEST_SCREEN (1280x1024x24);
+# FOLIVEX_TEST_XVFB_ARGS adds Xvfb options (such as "-extension MIT-SHM").
 #   with_x11_display.sh [--no-window-manager] command [arguments...]
 set -uo pipefail
 
@@ -52,7 +53,9 @@ wait_for() {
 
 # Xvfb picks a free display number itself and writes it to the descriptor once it is ready.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 ${FOLIVEX_TEST_SCREEN:-1280x1024x24} -nolisten tcp -noreset \
+# shellcheck disable=SC2086 # the extra options are meant to be split into words
+Xvfb -displayfd 3 -screen 0 "${FOLIVEX_TEST_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
+  ${FOLIVEX_TEST_XVFB_ARGS:-} \
   3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 30 display_number <"$work/displayfd" || fail "Xvfb did not start"

@@ -14,6 +14,7 @@ Runs with Debian's /usr/bin/python3 and python3-pil.
 
 import json
 import os
+import re
 import random
 import statistics
 import subprocess
@@ -100,27 +101,45 @@ def pillow_save(spread_file, width, height, folder, repeats):
     print(f"{statistics.median(times):.2f} {sum(sizes[-2:]) // 2}")
 
 
+PPM_HEADER = re.compile(rb"P6\s+\d+\s+\d+\s+255\s")
+
+
 def rgb(image_file):
+    """8-bit RGB pixels; the raw PPM that pdfimages writes is read without decoding."""
+    with open(image_file, "rb") as f:
+        data = f.read()
+    header = PPM_HEADER.match(data)
+    if header:
+        return data[header.end():]
     with Image.open(image_file) as image:
         return image.convert("RGB").tobytes()
 
 
-def compare(page_dir, count, pdfs, batch=25):
-    """Extracts the page images in batches (pdfimages writes raw PPM) to keep the disk use small."""
+def compare(page_dir, count, pdfs, batch=10):
+    """Extracts the page images in small batches (pdfimages writes raw PPM, one process per
+    PDF at a time) into memory-backed scratch space and compares them with the PNGs."""
     differing = {pdf: 0 for pdf in pdfs}
-    with tempfile.TemporaryDirectory() as scratch:
+    scratch_root = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    with tempfile.TemporaryDirectory(dir=scratch_root) as scratch:
         for first in range(1, count + 1, batch):
             last = min(count, first + batch - 1)
+            prefixes = [os.path.join(scratch, f"pdf{i}") for i in range(len(pdfs))]
+            extracting = [
+                subprocess.Popen(["pdfimages", "-f", str(first), "-l", str(last), pdf, prefix])
+                for pdf, prefix in zip(pdfs, prefixes)
+            ]
             sources = [rgb(os.path.join(page_dir, f"cap_{n:04d}.png")) for n in range(first, last + 1)]
-            for pdf in pdfs:
-                prefix = os.path.join(scratch, "img")
-                subprocess.run(["pdfimages", "-f", str(first), "-l", str(last), pdf, prefix], check=True)
-                found = sorted(name for name in os.listdir(scratch) if name.startswith("img"))
+            for process in extracting:
+                if process.wait() != 0:
+                    raise SystemExit("pdfimages failed")
+            for pdf, prefix in zip(pdfs, prefixes):
+                name = os.path.basename(prefix)
+                found = sorted(os.path.join(scratch, f) for f in os.listdir(scratch) if f.startswith(name + "-"))
                 for i, source in enumerate(sources):
-                    if i >= len(found) or rgb(os.path.join(scratch, found[i])) != source:
+                    if i >= len(found) or rgb(found[i]) != source:
                         differing[pdf] += 1
-                for name in found:
-                    os.remove(os.path.join(scratch, name))
+                for path in found:
+                    os.remove(path)
     for pdf in pdfs:
         print("yes" if differing[pdf] == 0 else f"no ({differing[pdf]} of {count} differ)")
 

@@ -50,7 +50,7 @@ struct PngLayout {
 
   // Data that a PDF image with PNG predictors (/Predictor 15, 3 colours, 8 bits) takes as it
   // is: the concatenated IDAT data is then exactly its /FlateDecode stream.
-  bool is_rgb8_progressive() const {
+  bool is_plain_rgb8() const {
     return bit_depth == 8 && colour_type == 2 && compression == 0 && filter == 0 && interlace == 0;
   }
 };
@@ -142,7 +142,7 @@ Page inspect_page(const fs::path& path) {
       };
       try {
         PngLayout layout = walk_png(read, size);
-        if (layout.is_rgb8_progressive()) {
+        if (layout.is_plain_rgb8()) {
           return Page{path, layout.width, layout.height, std::move(layout.idat)};
         }
       } catch (const MalformedPng& error) {

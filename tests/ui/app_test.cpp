@@ -1,0 +1,557 @@
+#include "ui/app.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+#include "ui/failure_log.h"
+#include "ui_fakes.h"
+#include "windows_desktop/fake_facilities.h"
+
+namespace folivex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Box;
+using Action = testing::ControlledRunner::Action;
+
+std::string text(const QLabel* label) {
+  return label->text().toStdString();
+}
+std::string text(const QLineEdit* field) {
+  return field->text().toStdString();
+}
+
+void lose_focus(QWidget* widget) {
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(widget, &out);
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  // Builds the main window over the fakes; `stored` is the settings file's content.
+  App& start(std::optional<Settings> stored = std::nullopt) {
+    repository->stored = std::move(stored);
+    AppParts parts;
+    parts.service = runner;
+    parts.repository = repository;
+    parts.dialogs = dialogs;
+    parts.pickers = pickers;
+    parts.windows = std::make_shared<WindowRepository>(facilities);
+    parts.make_desktop = make_desktop;
+    parts.base_dir = folder.path();
+    app = std::make_unique<App>(std::move(parts));
+    return *app;
+  }
+
+  // A record that a run accepts, for the window 0x51 that the fake desktop shows.
+  Settings runnable() const {
+    return Settings{.save_dir = (folder / "out").string(),
+                    .coords = Rect{0, 0, 10, 10},
+                    .input_method = "keyboard",
+                    .window_title = "Book",
+                    .window_executable = "/usr/bin/viewer"};
+  }
+
+  void SetUp() override {
+    desktop.windows = {testing::fake_window(0x51, "Book", 7)};
+    desktop.processes[7] = testing::FakeProcess{.path = "/usr/bin/viewer"};
+  }
+
+  void TearDown() override {
+    runner->release(100);
+    app.reset();
+  }
+
+  testing::TempFolder folder;
+  testing::FakeDesktopState desktop;
+  std::shared_ptr<testing::FakeFacilities> facilities =
+      std::make_shared<testing::FakeFacilities>(desktop);
+  std::shared_ptr<testing::ControlledRunner> runner = std::make_shared<testing::ControlledRunner>();
+  std::shared_ptr<testing::MemoryRepository> repository =
+      std::make_shared<testing::MemoryRepository>();
+  std::shared_ptr<testing::RecordingDialogs> dialogs =
+      std::make_shared<testing::RecordingDialogs>();
+  std::shared_ptr<testing::FakePickers> pickers = std::make_shared<testing::FakePickers>();
+  std::function<std::unique_ptr<Desktop>()> make_desktop;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(AppTest, FirstStartShowsTheDefaults) {
+  App& a = start();
+  EXPECT_EQ(a.root()->windowTitle(), "Folivex");
+  EXPECT_EQ(a.root()->size(), QSize(460, 340));
+  EXPECT_EQ(a.root()->minimumSize(), a.root()->maximumSize());
+  EXPECT_EQ(text(a.save_entry), (folder / "pdfOutput").string());
+  EXPECT_TRUE(fs::is_directory(folder / "pdfOutput"));
+  EXPECT_EQ(text(a.count), "1");
+  EXPECT_EQ(text(a.interval), "1.0");
+  EXPECT_TRUE(a.left_key_btn->isChecked());
+  EXPECT_FALSE(a.left_key_btn->isEnabled());
+  EXPECT_FALSE(a.right_key_btn->isEnabled());
+  EXPECT_TRUE(a.click_method_btn->isChecked());
+  EXPECT_TRUE(a.click_point_btn->isEnabled());
+  EXPECT_FALSE(a.split_check->isChecked());
+  EXPECT_EQ(a.split_combo->currentText(), "右→左");
+  EXPECT_FALSE(a.split_combo->isEnabled());
+  EXPECT_EQ(text(a.click_point_label), "未指定：クリック位置を選択してください");
+  EXPECT_EQ(text(a.coord_label), "未設定");
+  EXPECT_EQ(text(a.window_label), "未選択");
+  EXPECT_FALSE(a.cover_check->isChecked());
+  EXPECT_FALSE(a.cover_entry->isEnabled());
+  EXPECT_FALSE(a.cover_btn->isEnabled());
+  EXPECT_EQ(a.progress->value(), 0);
+  EXPECT_TRUE(repository->saves.empty());
+  EXPECT_TRUE(dialogs->boxes.empty());
+  EXPECT_TRUE(desktop.acquired.empty()) << "no saved window, so no enumeration";
+}
+
+TEST_F(AppTest, ExistingOutputFolderIsKept) {
+  fs::create_directories(folder / "pdfOutput");
+  testing::write_bytes(folder / "pdfOutput" / "old.pdf", "x");
+  start();
+  EXPECT_EQ(testing::read_bytes(folder / "pdfOutput" / "old.pdf"), "x");
+}
+
+TEST_F(AppTest, OutputFolderThatCannotBeMadeStopsStartUp) {
+  testing::write_bytes(folder / "pdfOutput", "a file in the way");
+  EXPECT_THROW(start(), FileSystemError);
+}
+
+TEST_F(AppTest, StateRulesFollowTheValues) {
+  App& a = start();
+  a.keyboard_method_btn->click();
+  EXPECT_TRUE(a.left_key_btn->isEnabled());
+  EXPECT_TRUE(a.right_key_btn->isEnabled());
+  EXPECT_FALSE(a.click_point_btn->isEnabled());
+  EXPECT_EQ(text(a.click_point_label), "未指定：クリック位置を選択してください");
+  a.click_method_btn->click();
+  EXPECT_FALSE(a.left_key_btn->isEnabled());
+  EXPECT_TRUE(a.click_point_btn->isEnabled());
+
+  a.split_check->click();
+  EXPECT_TRUE(a.split_combo->isEnabled());
+  a.split_combo->setCurrentIndex(1);
+  Q_EMIT a.split_combo->activated(1);
+  a.split_check->click();
+  EXPECT_FALSE(a.split_combo->isEnabled());
+  EXPECT_EQ(a.split_combo->currentText(), "左→右");
+
+  a.cover_check->click();
+  EXPECT_TRUE(a.cover_entry->isEnabled());
+  EXPECT_TRUE(a.cover_btn->isEnabled());
+  a.cover_entry->setText("cover.png");
+  a.cover_check->click();
+  EXPECT_FALSE(a.cover_entry->isEnabled());
+  EXPECT_FALSE(a.cover_btn->isEnabled());
+  EXPECT_EQ(repository->saves.back().cover_path, "cover.png");
+  EXPECT_EQ(repository->saves.back().split_order, "左→右");
+  EXPECT_FALSE(repository->saves.back().split);
+}
+
+struct TriggerCase {
+  std::string name;
+  std::function<void(App&, testing::RecordingDialogs&)> act;
+  int saves;
+};
+
+class SaveTriggers : public AppTest, public ::testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(SaveTriggers, SaveExactlyAsOftenAsTheirTriggerSays) {
+  App& a = start();
+  GetParam().act(a, *dialogs);
+  EXPECT_EQ(int(repository->saves.size()), GetParam().saves);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, SaveTriggers,
+    ::testing::Values(
+        TriggerCase{"OutputFolderLosesFocus", [](App& a, auto&) { lose_focus(a.save_entry); }, 1},
+        TriggerCase{"CountLosesFocus", [](App& a, auto&) { lose_focus(a.count); }, 1},
+        TriggerCase{"IntervalLosesFocus", [](App& a, auto&) { lose_focus(a.interval); }, 1},
+        TriggerCase{"CoverPathLosesFocus", [](App& a, auto&) { lose_focus(a.cover_entry); }, 0},
+        TriggerCase{"TypingInAField", [](App& a, auto&) { a.count->setText("5"); }, 0},
+        TriggerCase{"KeyChosen",
+                    [](App& a, auto&) {
+                      a.keyboard_method_btn->click();
+                      a.right_key_btn->click();
+                    },
+                    2},
+        TriggerCase{"KeyWrittenByTheProgram", [](App& a, auto&) { a.key_var.set("Right"); }, 1},
+        TriggerCase{"MethodChosen", [](App& a, auto&) { a.keyboard_method_btn->click(); }, 1},
+        TriggerCase{"SplitToggled", [](App& a, auto&) { a.split_check->click(); }, 1},
+        TriggerCase{"OrderWritten", [](App& a, auto&) { a.split_order.set("左→右"); }, 1},
+        TriggerCase{"CoverToggled", [](App& a, auto&) { a.cover_check->click(); }, 1},
+        TriggerCase{"FolderChosen",
+                    [](App& a, auto& d) {
+                      d.folder = "/books";
+                      a.browse_dir();
+                      EXPECT_EQ(text(a.save_entry), "/books");
+                    },
+                    1},
+        TriggerCase{"FolderChooserCancelled", [](App& a, auto&) { a.browse_dir(); }, 0},
+        TriggerCase{"CoverChosen",
+                    [](App& a, auto& d) {
+                      d.image = "/covers/c.png";
+                      a.browse_cover();
+                      EXPECT_EQ(text(a.cover_entry), "/covers/c.png");
+                    },
+                    1},
+        TriggerCase{"CoverChooserCancelled", [](App& a, auto&) { a.browse_cover(); }, 0},
+        TriggerCase{"CloseRequest", [](App& a, auto&) { a.root()->close(); }, 0}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(AppTest, LoadFillsTheControlsWithoutSaving) {
+  Settings s = runnable();
+  s.count = " 3 ";
+  s.interval = "abc";
+  s.split = true;
+  s.split_order = "左→右";
+  s.cover_path = "/c.png";
+  s.click_point = Point{640, -12};
+  s.coords = Rect{-1920, 0, -1, 1080};
+  App& a = start(s);
+  EXPECT_EQ(text(a.count), " 3 ");
+  EXPECT_EQ(text(a.interval), "abc");
+  EXPECT_TRUE(a.split_combo->isEnabled());
+  EXPECT_EQ(a.split_combo->currentText(), "左→右");
+  EXPECT_EQ(text(a.cover_entry), "/c.png");
+  EXPECT_FALSE(a.cover_entry->isEnabled());
+  EXPECT_TRUE(a.keyboard_method_btn->isChecked());
+  EXPECT_EQ(text(a.click_point_label), "クリック位置 (640, -12)");
+  EXPECT_EQ(text(a.coord_label), "(-1920, 0, -1, 1080)");
+  EXPECT_TRUE(repository->saves.empty());
+  lose_focus(a.count);
+  ASSERT_EQ(repository->saves.size(), 1u);
+  EXPECT_EQ(repository->saves[0], s) << "loading and saving again changes nothing";
+}
+
+TEST_F(AppTest, HandEditedValuesSelectNothingAndSurviveASave) {
+  Settings s = runnable();
+  s.key = "Up";
+  s.input_method = "mouse";
+  s.split_order = "右左";
+  App& a = start(s);
+  EXPECT_FALSE(a.left_key_btn->isChecked());
+  EXPECT_FALSE(a.right_key_btn->isChecked());
+  EXPECT_FALSE(a.click_method_btn->isChecked());
+  EXPECT_FALSE(a.keyboard_method_btn->isChecked());
+  EXPECT_FALSE(a.left_key_btn->isEnabled());
+  EXPECT_FALSE(a.click_point_btn->isEnabled());
+  lose_focus(a.count);
+  ASSERT_EQ(repository->saves.size(), 1u);
+  EXPECT_EQ(repository->saves[0].key, "Up");
+  EXPECT_EQ(repository->saves[0].input_method, "mouse");
+  EXPECT_EQ(repository->saves[0].split_order, "右左");
+  a.start_btn->click();
+  EXPECT_EQ(dialogs->boxes.back(), (Box{"error", "エラー", "ページ送り設定が不正です"}));
+}
+
+TEST_F(AppTest, LoadFailureWarnsAndKeepsTheBuiltValues) {
+  repository->load_failure = [] { throw InvalidValueError("設定CSVの列数が不足しています"); };
+  App& a = start();
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0],
+            (Box{"warning", "設定", "設定を読み込めませんでした: 設定CSVの列数が不足しています"}));
+  EXPECT_EQ(text(a.count), "1");
+  EXPECT_EQ(text(a.save_entry), (folder / "pdfOutput").string());
+  EXPECT_TRUE(repository->saves.empty());
+}
+
+TEST_F(AppTest, SaveFailureShowsAnErrorEveryTime) {
+  App& a = start();
+  repository->save_failure = [] { throw FileSystemError("disk full"); };
+  lose_focus(a.count);
+  lose_focus(a.count);
+  EXPECT_EQ(dialogs->boxes,
+            (std::vector<Box>{{"error", "エラー", "設定を保存できません: disk full"},
+                              {"error", "エラー", "設定を保存できません: disk full"}}));
+}
+
+struct RestoreCase {
+  std::string name;
+  std::vector<testing::FakeWindow> windows;
+  std::string title;
+  std::string executable;
+  WindowHandle hwnd;
+  std::string label;
+};
+
+class RestoreWindow : public AppTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreWindow, FindsTheSavedWindowOrAsksForANewOne) {
+  const RestoreCase& c = GetParam();
+  desktop.windows = c.windows;
+  desktop.processes[8] = testing::FakeProcess{.path = "/usr/bin/other"};
+  Settings s = runnable();
+  s.window_title = c.title;
+  s.window_executable = c.executable;
+  App& a = start(s);
+  EXPECT_EQ(a.target_hwnd(), c.hwnd);
+  EXPECT_EQ(text(a.window_label), c.label);
+}
+
+const std::string LONG_TITLE =
+    "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreWindow,
+    ::testing::Values(
+        RestoreCase{"Found",
+                    {testing::fake_window(0x51, "Book", 7)},
+                    "Book",
+                    "/usr/bin/viewer",
+                    0x51,
+                    "Book"},
+        RestoreCase{"FoundLongTitleCut",
+                    {testing::fake_window(0x52, LONG_TITLE, 7)},
+                    LONG_TITLE,
+                    "/usr/bin/viewer",
+                    0x52,
+                    first_code_points(LONG_TITLE, 30)},
+        RestoreCase{"NotOpen", {}, "Book", "/usr/bin/viewer", 0, "再選択: Book"},
+        RestoreCase{"OpenTwice",
+                    {testing::fake_window(0x51, "Book", 7), testing::fake_window(0x53, "Book", 7)},
+                    "Book",
+                    "/usr/bin/viewer",
+                    0,
+                    "再選択: Book"},
+        RestoreCase{"OtherExecutable",
+                    {testing::fake_window(0x51, "Book", 8)},
+                    "Book",
+                    "/usr/bin/viewer",
+                    0,
+                    "再選択: Book"},
+        RestoreCase{"SavedWithoutExecutable",
+                    {testing::fake_window(0x51, "Book", 7)},
+                    "Book",
+                    "",
+                    0,
+                    "再選択: Book"},
+        RestoreCase{"NotFoundLongTitleCut",
+                    {},
+                    LONG_TITLE,
+                    "/usr/bin/viewer",
+                    0,
+                    "再選択: " + first_code_points(LONG_TITLE, 25)},
+        RestoreCase{"NoSavedTitle", {testing::fake_window(0x51, "Book", 7)}, "", "", 0, "未選択"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(AppTest, FailedLookUpCountsAsNotFound) {
+  desktop.enumeration_fails = true;
+  App& a = start(runnable());
+  EXPECT_EQ(a.target_hwnd(), 0u);
+  EXPECT_EQ(text(a.window_label), "再選択: Book");
+  EXPECT_TRUE(dialogs->boxes.empty());
+}
+
+TEST_F(AppTest, RefusedStartSavesAndChangesNothing) {
+  desktop.windows.clear();
+  App& a = start(runnable());
+  a.start_btn->click();
+  EXPECT_EQ(dialogs->boxes, (std::vector<Box>{{"error", "エラー", "ウィンドウ未選択"}}));
+  EXPECT_TRUE(repository->saves.empty());
+  EXPECT_FALSE(a.running());
+  EXPECT_TRUE(a.start_btn->isEnabled());
+  EXPECT_TRUE(runner->requests.empty());
+}
+
+TEST_F(AppTest, RunReportsProgressAndEndsWithItsBox) {
+  App& a = start(runnable());
+  runner->script({{Action::Kind::PROGRESS, 25},
+                  {Action::Kind::PROGRESS, 50},
+                  {Action::Kind::PROGRESS, 75},
+                  {Action::Kind::PROGRESS, 100},
+                  {Action::Kind::RETURN, 0, folder / "out" / "cap_output.pdf"}});
+  a.start_btn->click();
+  EXPECT_TRUE(a.running());
+  EXPECT_EQ(repository->saves.size(), 1u) << "saved before the run";
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{a.start_btn, a.coord_btn, a.window_btn, a.left_key_btn,
+                                       a.right_key_btn, a.click_point_btn}) {
+    EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+  }
+  EXPECT_TRUE(a.count->isEnabled());
+
+  runner->release(2);
+  ASSERT_TRUE(testing::wait_until([&] { return a.progress->value() == 50 * 100; }));
+  a.start_btn->click();  // disabled: nothing happens
+  a.run_process();       // refused while running
+  runner->release(3);
+  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  EXPECT_EQ(runner->requests.size(), 1u);
+  EXPECT_EQ(runner->requests[0].hwnd, 0x51u);
+  EXPECT_EQ(dialogs->boxes, (std::vector<Box>{{"information", "完了", "PDF作成完了"}}));
+  EXPECT_EQ(a.progress->value(), 0);
+  EXPECT_TRUE(a.start_btn->isEnabled());
+  EXPECT_TRUE(a.coord_btn->isEnabled());
+  EXPECT_TRUE(a.window_btn->isEnabled());
+  EXPECT_TRUE(a.left_key_btn->isEnabled());
+}
+
+struct EndCase {
+  std::string name;
+  Action last;
+  Box box;
+};
+
+class RunEnds : public AppTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(RunEnds, WithTheBoxOfItsOutcome) {
+  App& a = start(runnable());
+  runner->script({GetParam().last});
+  a.run_process();
+  runner->release();
+  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  EXPECT_EQ(dialogs->boxes, std::vector<Box>{GetParam().box});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, RunEnds,
+    ::testing::Values(
+        EndCase{"Cancelled", {Action::Kind::RETURN}, {"information", "中断", "処理を中断しました"}},
+        EndCase{"Failed",
+                {Action::Kind::FAIL, 0, std::nullopt,
+                 "対象ウィンドウからフォーカスが移動したため中断しました"},
+                {"error", "エラー", "対象ウィンドウからフォーカスが移動したため中断しました"}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(AppTest, ChangesDuringARunAreSavedButDoNotReachIt) {
+  App& a = start(runnable());
+  runner->script({{Action::Kind::RETURN}});
+  a.run_process();
+  a.count->setText("9");
+  lose_focus(a.count);
+  EXPECT_EQ(repository->saves.back().count, "9");
+  runner->release();
+  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  EXPECT_EQ(runner->requests[0].settings.count, "1");
+}
+
+TEST_F(AppTest, ClosingDuringARunCancelsItSilentlyAndDestroysTheWindowAfterTheWorker) {
+  App& a = start(runnable());
+  runner->script({{Action::Kind::WAIT_FOR_CANCEL}});
+  a.root()->show();
+  a.run_process();
+  runner->release();
+  QPointer<QWidget> root = a.root();
+  root->close();
+  EXPECT_TRUE(root->isHidden());
+  ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
+  EXPECT_TRUE(dialogs->boxes.empty());
+  EXPECT_TRUE(repository->saves.size() == 1u) << "only the save at the start";
+}
+
+TEST_F(AppTest, ClosingWhenIdleDestroysTheWindowAtTheNextTick) {
+  App& a = start();
+  QPointer<QWidget> root = a.root();
+  a.close();
+  ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }, 2000));
+  EXPECT_TRUE(repository->saves.empty());
+}
+
+TEST_F(AppTest, MissingDesktopFailsTheStartUntilItCanBeMade) {
+  int attempts = 0;
+  make_desktop = [&]() -> std::unique_ptr<Desktop> {
+    ++attempts;
+    throw PlatformError("no X display");
+  };
+  runner = nullptr;
+  App& a = start(runnable());
+  a.run_process();
+  a.run_process();
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(dialogs->boxes, (std::vector<Box>{{"error", "エラー", "no X display"},
+                                              {"error", "エラー", "no X display"}}));
+  EXPECT_FALSE(a.running());
+  EXPECT_TRUE(repository->saves.empty());
+  runner = std::make_shared<testing::ControlledRunner>();  // for TearDown
+}
+
+TEST_F(AppTest, ConfirmedRectangleIsShownAndSavedTwice) {
+  Settings s = runnable();
+  App& a = start(s);
+  pickers->rect = Rect{100, 200, 900, 1300};
+  pickers->while_open = [&] { EXPECT_FALSE(a.coord_btn->isEnabled()); };
+  a.coord_btn->click();
+  EXPECT_EQ(pickers->rect_starts, (std::vector<std::optional<Rect>>{Rect{0, 0, 10, 10}}));
+  EXPECT_EQ(text(a.coord_label), "(100, 200, 900, 1300)");
+  EXPECT_EQ(a.coords(), (Rect{100, 200, 900, 1300}));
+  EXPECT_EQ(repository->saves.size(), 2u);
+  EXPECT_TRUE(a.coord_btn->isEnabled());
+}
+
+TEST_F(AppTest, CancelledRectangleChangesNothingButSavesOnce) {
+  App& a = start(runnable());
+  a.coord_btn->click();
+  EXPECT_EQ(text(a.coord_label), "(0, 0, 10, 10)");
+  EXPECT_EQ(repository->saves.size(), 1u);
+  EXPECT_TRUE(a.coord_btn->isEnabled());
+}
+
+TEST_F(AppTest, ClickPointPickSavesOnceAndCancelSavesNothing) {
+  App& a = start();
+  a.click_point_btn->click();
+  EXPECT_TRUE(repository->saves.empty());
+  EXPECT_EQ(text(a.click_point_label), "未指定：クリック位置を選択してください");
+  EXPECT_TRUE(a.click_point_btn->isEnabled());
+  pickers->point = Point{1700, 540};
+  pickers->while_open = [&] { EXPECT_FALSE(a.click_point_btn->isEnabled()); };
+  a.click_point_btn->click();
+  EXPECT_EQ(repository->saves.size(), 1u);
+  EXPECT_EQ(repository->saves[0].click_point, (Point{1700, 540}));
+  EXPECT_EQ(text(a.click_point_label), "クリック位置 (1700, 540)");
+  EXPECT_TRUE(a.click_point_btn->isEnabled());
+}
+
+TEST_F(AppTest, ChosenWindowTakesItsExecutableFromASecondEnumeration) {
+  App& a = start();
+  desktop.windows.push_back(testing::fake_window(0x60, LONG_TITLE, 7));
+  pickers->window = ChosenWindow{0x60, LONG_TITLE};
+  a.window_btn->click();
+  EXPECT_EQ(a.target_hwnd(), 0x60u);
+  EXPECT_EQ(text(a.window_label), first_code_points(LONG_TITLE, 30));
+  ASSERT_EQ(repository->saves.size(), 1u);
+  EXPECT_EQ(repository->saves[0].window_title, LONG_TITLE);
+  EXPECT_EQ(repository->saves[0].window_executable, "/usr/bin/viewer");
+  EXPECT_TRUE(a.window_btn->isEnabled());
+}
+
+TEST_F(AppTest, WindowClosedBeforeTheSecondEnumerationIsSavedWithoutExecutable) {
+  App& a = start();
+  pickers->window = ChosenWindow{0x99, "Gone"};
+  a.window_btn->click();
+  ASSERT_EQ(repository->saves.size(), 1u);
+  EXPECT_EQ(repository->saves[0].window_executable, "");
+}
+
+TEST_F(AppTest, FailingEnumerationAfterAChoiceShowsAnError) {
+  App& a = start();
+  pickers->window = ChosenWindow{0x51, "Book"};
+  desktop.enumeration_fails = true;
+  a.window_btn->click();
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].title, "エラー");
+  EXPECT_EQ(a.target_hwnd(), 0x51u);
+  EXPECT_EQ(text(a.window_label), "未選択");
+  EXPECT_TRUE(repository->saves.empty());
+  EXPECT_TRUE(a.window_btn->isEnabled());
+}
+
+TEST_F(AppTest, ChooserClosedWithoutAChoiceChangesNothing) {
+  App& a = start();
+  a.window_btn->click();
+  EXPECT_TRUE(repository->saves.empty());
+  EXPECT_EQ(text(a.window_label), "未選択");
+}
+
+}  // namespace
+}  // namespace folivex

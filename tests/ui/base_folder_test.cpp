@@ -1,0 +1,31 @@
+#include "ui/base_folder.h"
+
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace folivex {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path app_data() {
+  return fs::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
+}
+
+TEST(BaseFolder, WritableProgramFolderIsKept) {
+  testing::TempFolder folder;
+  EXPECT_EQ(choose_base_dir(folder.path()), folder.path());
+}
+
+TEST(BaseFolder, ProgramFolderThatCannotBeWrittenGivesTheAppDataFolder) {
+  testing::TempFolder folder;
+  testing::write_bytes(folder / "program", "a file, not a folder");
+  EXPECT_EQ(choose_base_dir(folder / "missing"), app_data());
+  EXPECT_EQ(choose_base_dir(folder / "program"), app_data());
+}
+
+}  // namespace
+}  // namespace folivex

@@ -8,7 +8,7 @@ namespace folivex::testing {
 
 // One line that tells the test about a message a test window received, or "" for a message of
 // no interest: "key <virtual key> <extended 0|1>", "down <x> <y>", "up <x> <y>" (screen
-// coordinates of a left button press or release), "activated", "deactivated".
+// coordinates of a left button press or release).
 inline std::string describe_input(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_KEYDOWN:
@@ -21,8 +21,6 @@ inline std::string describe_input(HWND window, UINT message, WPARAM wparam, LPAR
       return std::string(message == WM_LBUTTONDOWN ? "down " : "up ") + std::to_string(point.x) +
              " " + std::to_string(point.y);
     }
-    case WM_ACTIVATE:
-      return LOWORD(wparam) == WA_INACTIVE ? "deactivated" : "activated";
     default:
       return "";
   }

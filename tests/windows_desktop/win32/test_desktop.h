@@ -35,9 +35,9 @@ struct WindowOptions {
   std::function<std::uint32_t(int, int)> pixel;
 };
 
-// A top-level window of this process, on the test's thread. Records the keys, clicks and
-// activations it receives as input_report.h describes them; they arrive while the thread
-// serves messages (wait_until).
+// A top-level window of this process, on the test's thread. Records the keys and clicks it
+// receives as input_report.h describes them; they arrive while the thread serves messages
+// (wait_until).
 class TestWindow {
  public:
   explicit TestWindow(const WindowOptions& options);

@@ -1,7 +1,7 @@
 // A window in a process of its own for the tests: folivex_test_window <title> <show> <x> <y>
 // <width> <height>, with <show> one of normal, minimised, maximised, hidden. Writes
-// "window <handle>" once the window exists, then one line for each key, click and activation
-// it receives (input_report.h), and ends when the window is closed.
+// "window <handle>" once the window exists, "shown" once it is shown, then one line for each key
+// and click it receives (input_report.h), and ends when the window is closed.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>

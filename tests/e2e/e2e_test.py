@@ -1,0 +1,417 @@
+#!/usr/bin/python3
+"""The whole road as a user takes it: the real folivex captures a book shown by feh.
+
+    e2e_test.py FOLIVEX CASE             runs one case of CASES and prints its figures
+    e2e_test.py FOLIVEX --screenshots DIR  saves pictures of the main window into DIR
+
+Runs on the X display in DISPLAY with a window manager; tests/tools/with_x11_display.sh
+provides a private one. Needs feh, xdotool, wmctrl, xwininfo, poppler-utils and python3-pil.
+"""
+
+import csv
+import dataclasses
+import glob
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageDraw, ImageGrab
+
+BOOK_TITLE = "テスト本 e2e"  # non-ASCII on purpose: the title travels as UTF-8
+VIEWER_POSITION = (620, 80)  # the 1280-pixel screen holds it and the main window side by side
+PAGE_SIZE = (320, 240)
+SPREAD_SIZE = (641, 240)  # odd: the right half is one column wider
+FOCUS_LOST_MESSAGE = "対象ウィンドウからフォーカスが移動したため中断しました"
+BOX_TITLES = ("完了", "中断", "エラー", "設定")
+SETTLE_SECONDS = 1.0  # the run's fixed wait after bringing the viewer to the front
+
+
+class Failure(Exception):
+    pass
+
+
+@dataclasses.dataclass(frozen=True)
+class Case:
+    count: int
+    method: str = "keyboard"
+    key: str = "Right"
+    interval: str = "0.2"
+    split_order: str = ""  # "" = no splitting; else a two-page-spread book
+    book_length: int = 0  # book pages (or spreads); 0 = as many as the run takes
+    stop: str = ""  # "", "escape" or "close_viewer": what the user does after the first turn
+
+
+CASES = {
+    "keyboard_right": Case(count=10),
+    "keyboard_left": Case(count=3, key="Left"),
+    "click": Case(count=3, method="click", book_length=4),
+    "split_right_to_left": Case(count=3, split_order="右→左"),
+    "split_left_to_right": Case(count=4, split_order="左→右"),
+    "escape": Case(count=3, interval="60", stop="escape"),
+    "close_viewer": Case(count=3, interval="5", stop="close_viewer"),
+}
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def wait_for(what, probe, timeout=30.0):
+    """Polls probe until it gives something true, which it returns."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(0.05)
+
+
+def search(*criteria):
+    """Visible windows that xdotool finds; it gives status 1 when there are none."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", *criteria],
+                           capture_output=True, text=True).stdout
+    return found.split()
+
+
+def windows_named(pattern):
+    return search("--name", pattern)
+
+
+def window_name(window):
+    return run("xdotool", "getwindowname", window).strip()
+
+
+def client_rect(window):
+    """(left, top, right, bottom) of the window's inside on the screen."""
+    info = run("xwininfo", "-id", window)
+    value = {key: int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+             for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+    left, top = value["Absolute upper-left X"], value["Absolute upper-left Y"]
+    return (left, top, left + value["Width"], top + value["Height"])
+
+
+def frame_rect(window):
+    """The window with the window manager's decoration around it."""
+    left, top, right, bottom = client_rect(window)
+    extents = run("xprop", "-id", window, "_NET_FRAME_EXTENTS")
+    e_left, e_right, e_top, e_bottom = (int(n) for n in re.findall(r"\d+", extents.split("=")[1]))
+    return (left - e_left, top - e_top, right + e_right, bottom + e_bottom)
+
+
+def grab(rect=None):
+    return ImageGrab.grab(bbox=rect, xdisplay=os.environ["DISPLAY"]).convert("RGB")
+
+
+def differing_pixels(a, b):
+    if a.size != b.size:
+        return f"size {a.size[0]}x{a.size[1]} instead of {b.size[0]}x{b.size[1]}"
+    pixels = sum(1 for p, q in zip(a.getdata(), b.getdata()) if p != q)
+    return f"{pixels} pixels differ" if pixels else ""
+
+
+def make_book(folder, length, size):
+    """RGB pages whose content differs everywhere: a colour, blocks and a number of their own."""
+    os.makedirs(folder)
+    pages = []
+    for number in range(1, length + 1):
+        rnd = random.Random(number)
+        colour = lambda: tuple(rnd.randrange(256) for _ in range(3))
+        page = Image.new("RGB", size, colour())
+        draw = ImageDraw.Draw(page)
+        for _ in range(60):
+            x, y = rnd.randrange(size[0]), rnd.randrange(size[1])
+            draw.rectangle((x, y, x + rnd.randrange(60), y + rnd.randrange(60)), fill=colour())
+        for x in (10, size[0] // 2 + 10):
+            draw.text((x, 10), f"page {number}", fill=(0, 0, 0))
+        path = os.path.join(folder, f"page_{number:02}.png")
+        page.save(path)
+        pages.append(path)
+    return pages
+
+
+def pages_of_run(book, case):
+    """The pages the run should produce from the book, in order."""
+    images = [Image.open(path).convert("RGB") for path in book]
+    if not case.split_order:
+        return images[:case.count]
+    pages = []
+    for spread in images:
+        width, height = spread.size
+        left = spread.crop((0, 0, width // 2, height))
+        right = spread.crop((width // 2, 0, width, height))
+        pages += [right, left] if case.split_order == "右→左" else [left, right]
+    return pages[:case.count]
+
+
+class Viewer:
+    """feh showing the book at 1:1 in a window of the page's size; arrows and clicks turn pages."""
+
+    def __init__(self, book, key, work):
+        width, height = Image.open(book[0]).size
+        # "Left" turns to the previous image: list the book backwards and start at its first page.
+        files = book if key == "Right" else book[::-1]
+        # A private configuration folder keeps the user's own feh bindings out.
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "viewer-config"))
+        self.process = subprocess.Popen(
+            ["feh", "--title", BOOK_TITLE, "--geometry",
+             f"{width}x{height}+{VIEWER_POSITION[0]}+{VIEWER_POSITION[1]}",
+             "--start-at", book[0], *files], env=env)
+        try:
+            # By process: xdotool cannot match a title that is not ASCII.
+            self.window = wait_for("the viewer's window",
+                                   lambda: search("--pid", str(self.process.pid)))[0]
+            self.executable = os.readlink(f"/proc/{self.process.pid}/exe")
+            self.rect = client_rect(self.window)
+            first = Image.open(book[0]).convert("RGB")
+            wait_for("the viewer to show the first page at 1:1", lambda: self.shows(first))
+        except BaseException:
+            self.close()
+            raise
+
+    def shows(self, page):
+        return not differing_pixels(grab(self.rect), page)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+
+class Folivex:
+    """The real program, copied into a folder of its own with a settings file beside it."""
+
+    def __init__(self, binary, folder, record=None):
+        os.makedirs(folder)
+        self.program = shutil.copy(binary, folder)
+        self.output = os.path.join(folder, "pdfOutput")
+        if record:
+            with open(os.path.join(folder, "config.csv"), "w", encoding="utf-8", newline="") as f:
+                csv.writer(f, lineterminator="\r\n").writerow(record)
+        self.log_path = os.path.join(folder, "folivex.log")
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen([self.program], stdout=log, stderr=log, cwd=folder)
+        self.window = wait_for("the main window", self._main_window)
+
+    def _main_window(self):
+        if self.process.poll() is not None:
+            raise Failure(f"folivex ended with {self.process.returncode} at start-up")
+        if windows_named("^設定$"):
+            raise Failure("folivex warned that it could not load its settings")
+        found = windows_named("^Folivex$")
+        return found[0] if found else None
+
+    def log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+    def start_button_centre(self):
+        """Where "開始" is, or None while the window is not drawn yet (it is black until then).
+
+        The button is stretched over the width just above the 420-pixel progress bar: a column
+        right of the bar meets the button's two dark borders with its light face between them.
+        """
+        left, top, right, bottom = client_rect(self.window)
+        column = grab((right - 12, top, right - 11, bottom))
+        shades = [sum(column.getpixel((0, y))) // 3 for y in range(column.height)]
+        borders = [y for y, shade in enumerate(shades) if shade < 200]
+        for upper, lower in reversed(list(zip(borders, borders[1:]))):
+            if lower - upper > 10:
+                return ((left + right) // 2, top + (upper + lower) // 2)
+        return None
+
+    def click_start(self):
+        x, y = wait_for("the start button to be drawn", self.start_button_centre)
+        run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def wait_for_box(self, timeout):
+        pattern = "^(" + "|".join(BOX_TITLES) + ")$"
+        box = wait_for("a message box", lambda: windows_named(pattern), timeout)[0]
+        return box, window_name(box)
+
+    def close_box(self, box):
+        run("xdotool", "windowactivate", "--sync", box, "key", "Return")
+        wait_for("the message box to close", lambda: box not in windows_named("."))
+
+    def close(self):
+        """Closes the main window as its close button does and waits for the program to end."""
+        run("wmctrl", "-F", "-c", "Folivex")
+        try:
+            code = self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise Failure("folivex did not end after its window was closed")
+        if code != 0:
+            raise Failure(f"folivex ended with exit code {code}")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def settings_record(case, folivex_output, viewer):
+    left, top, right, bottom = viewer.rect
+    click_point = f"{(left + right) // 2},{(top + bottom) // 2}" if case.method == "click" else ""
+    return [folivex_output, case.key, str(case.count), case.interval,
+            "True" if case.split_order else "False", case.split_order or "右→左",
+            "False", "", f"{left},{top},{right},{bottom}", case.method, click_point,
+            BOOK_TITLE, viewer.executable]
+
+
+def check_pages(files, expected, what):
+    for number, (path, page) in enumerate(zip(files, expected), start=1):
+        difference = differing_pixels(Image.open(path).convert("RGB"), page)
+        if difference:
+            raise Failure(f"{what} {number} ({os.path.basename(path)}) is not the expected page "
+                          f"{number}: {difference}")
+
+
+def check_pdf(pdf, expected, work):
+    """Every page of the PDF holds exactly the expected page's pixels, one page per image."""
+    info = run("pdfinfo", "-f", "1", "-l", str(len(expected) + 1), pdf)
+    sizes = [(float(w), float(h))
+             for w, h in re.findall(r"Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts", info)]
+    want = [(page.width, page.height) for page in expected]
+    if sizes != want:
+        raise Failure(f"PDF page sizes {sizes} in points are not the pages' sizes {want} in pixels")
+    listing = run("pdfimages", "-list", pdf).splitlines()[2:]
+    image_pages = [int(line.split()[0]) for line in listing]
+    if image_pages != list(range(1, len(expected) + 1)):
+        raise Failure(f"the PDF's images lie on pages {image_pages}")
+    run("pdfimages", "-png", pdf, os.path.join(work, "pdf"))
+    check_pages(sorted(glob.glob(os.path.join(work, "pdf-*.png"))), expected, "PDF page")
+
+
+def capture_folder(output):
+    folders = glob.glob(os.path.join(output, "captures_*"))
+    if len(folders) != 1:
+        raise Failure(f"{len(folders)} capture folders in {output} instead of one")
+    return folders[0]
+
+
+def page_files(folder):
+    return sorted(os.listdir(folder))
+
+
+def expect_names(folder, count):
+    names = page_files(folder)
+    expected = [f"cap_{n:04}.png" for n in range(1, count + 1)]
+    if names != expected:
+        raise Failure(f"the capture folder holds {names} instead of {expected}")
+
+
+def run_case(binary, case, work):
+    shots = (case.count + 1) // 2 if case.split_order else case.count
+    book = make_book(os.path.join(work, "book"), case.book_length or shots,
+                     SPREAD_SIZE if case.split_order else PAGE_SIZE)
+    expected = pages_of_run(book, case)
+    viewer = Viewer(book, case.key, work)
+    app_folder = os.path.join(work, "app")
+    output = os.path.join(app_folder, "pdfOutput")
+    folivex = Folivex(binary, app_folder, settings_record(case, output, viewer))
+    try:
+        folivex.click_start()
+        started = time.monotonic()
+        if case.stop:
+            # The first page turn has happened once the viewer shows the book's second page.
+            second = Image.open(book[1]).convert("RGB")
+            wait_for("the first page turn", lambda: viewer.shows(second))
+            if case.stop == "escape":
+                run("xdotool", "key", "Escape")
+            else:
+                viewer.close()
+        box, title = folivex.wait_for_box(timeout=60 + shots * float(case.interval))
+        elapsed = time.monotonic() - started
+        folivex.close_box(box)
+        want_title = {"": "完了", "escape": "中断", "close_viewer": "エラー"}[case.stop]
+        if title != want_title:
+            raise Failure(f'the run ended with the box "{title}" instead of "{want_title}"')
+        folder = capture_folder(output)
+        pdf = os.path.join(output, "cap_output.pdf")
+        if not case.stop:
+            expect_names(folder, case.count)
+            check_pages([os.path.join(folder, name) for name in page_files(folder)], expected,
+                        "page file")
+            check_pdf(pdf, expected, work)
+            beyond = (elapsed - SETTLE_SECONDS - (shots - 1) * float(case.interval)) / shots
+            print(f"figures: {case.count} pages in {shots} shots, {elapsed:.2f} s from the click "
+                  f"on 開始 to 完了, {beyond * 1000:.0f} ms per shot beyond the interval "
+                  f"of {case.interval} s")
+        else:
+            if os.path.exists(pdf):
+                raise Failure("a stopped run wrote cap_output.pdf")
+            # Esc lands in the wait after the first turn; the closed viewer is noticed at the
+            # second turn, after a second shot of whatever was left on the screen.
+            expect_names(folder, 1 if case.stop == "escape" else 2)
+            check_pages([os.path.join(folder, "cap_0001.png")], expected, "page file")
+            if case.stop == "close_viewer" and FOCUS_LOST_MESSAGE not in folivex.log():
+                raise Failure(f'the error was not "{FOCUS_LOST_MESSAGE}"')
+        folivex.close()
+    except BaseException:
+        print(f"--- folivex's output:\n{folivex.log()}", file=sys.stderr)
+        raise
+    finally:
+        folivex.kill()
+        viewer.close()
+
+
+def save_screenshots(binary, folder, work):
+    """The main window as a user first sees it, and set up for a run with the viewer beside it."""
+    os.makedirs(folder, exist_ok=True)
+    first = Folivex(binary, os.path.join(work, "first"))
+    try:
+        wait_for("the start button to be drawn", first.start_button_centre)
+        grab(frame_rect(first.window)).save(os.path.join(folder, "main_window.png"))
+        first.close()
+    finally:
+        first.kill()
+    viewer = Viewer(make_book(os.path.join(work, "book"), 5, PAGE_SIZE), "Right", work)
+    try:
+        case = Case(count=5, interval="1.5")
+        app = os.path.join(work, "app")
+        folivex = Folivex(binary, app, settings_record(case, os.path.join(app, "pdfOutput"), viewer))
+        try:
+            wait_for("the start button to be drawn", folivex.start_button_centre)
+            grab(frame_rect(folivex.window)).save(os.path.join(folder, "main_window_ready.png"))
+            folivex.click_start()
+            # Mid-run: the progress bar part-way, the buttons that a run locks greyed out.
+            wait_for("the second page", lambda: glob.glob(os.path.join(app, "pdfOutput", "*",
+                                                                       "cap_0002.png")))
+            time.sleep(0.3)  # let the pump move the bar; only the picture depends on it
+            grab(frame_rect(folivex.window)).save(os.path.join(folder, "main_window_running.png"))
+            box, _ = folivex.wait_for_box(timeout=60)
+            folivex.close_box(box)
+            folivex.close()
+        finally:
+            folivex.kill()
+    finally:
+        viewer.close()
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[2] == "--screenshots":
+        task = lambda work: save_screenshots(os.path.abspath(sys.argv[1]), sys.argv[3], work)
+    elif len(sys.argv) == 3 and sys.argv[2] in CASES:
+        task = lambda work: run_case(os.path.abspath(sys.argv[1]), CASES[sys.argv[2]], work)
+    else:
+        sys.exit(f"usage: {sys.argv[0]} FOLIVEX {{{'|'.join(CASES)}|--screenshots DIR}}")
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))  # run the clean-ups on a time-out
+    work = tempfile.mkdtemp(prefix="folivex-e2e.")
+    try:
+        task(work)
+    except Failure as failure:
+        grab().save(os.path.join(work, "screen.png"))  # what the user would have seen
+        print(f"FAILED: {failure}\n(files and screen.png kept in {work})", file=sys.stderr)
+        sys.exit(1)
+    shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()

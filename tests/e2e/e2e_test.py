@@ -363,30 +363,36 @@ def run_case(binary, case, work):
 
 
 def save_screenshots(binary, folder, work):
-    """The main window as a user first sees it, and set up for a run with the viewer beside it."""
+    """The main window at a first start, set up for a run, during it and at its end."""
     os.makedirs(folder, exist_ok=True)
-    first = Folivex(binary, os.path.join(work, "first"))
+    save = lambda window, name: grab(frame_rect(window)).save(os.path.join(folder, name))
+    # Both starts from the same folder, so that the pictures show the same output folder.
+    app = os.path.join(work, "Folivex")
+    first = Folivex(binary, app)
     try:
         wait_for("the start button to be drawn", first.start_button_centre)
-        grab(frame_rect(first.window)).save(os.path.join(folder, "main_window.png"))
+        save(first.window, "main_window.png")
         first.close()
     finally:
         first.kill()
+    shutil.rmtree(app)
     viewer = Viewer(make_book(os.path.join(work, "book"), 5, PAGE_SIZE), "Right", work)
     try:
         case = Case(count=5, interval="1.5")
-        app = os.path.join(work, "app")
         folivex = Folivex(binary, app, settings_record(case, os.path.join(app, "pdfOutput"), viewer))
         try:
             wait_for("the start button to be drawn", folivex.start_button_centre)
-            grab(frame_rect(folivex.window)).save(os.path.join(folder, "main_window_ready.png"))
+            save(folivex.window, "main_window_ready.png")
             folivex.click_start()
-            # Mid-run: the progress bar part-way, the buttons that a run locks greyed out.
             wait_for("the second page", lambda: glob.glob(os.path.join(app, "pdfOutput", "*",
                                                                        "cap_0002.png")))
-            time.sleep(0.3)  # let the pump move the bar; only the picture depends on it
-            grab(frame_rect(folivex.window)).save(os.path.join(folder, "main_window_running.png"))
+            time.sleep(0.3)  # lets the pump move the bar; only the picture depends on it
+            save(folivex.window, "main_window_running.png")
             box, _ = folivex.wait_for_box(timeout=60)
+            window, dialog = frame_rect(folivex.window), frame_rect(box)
+            both = (min(window[0], dialog[0]), min(window[1], dialog[1]),
+                    max(window[2], dialog[2]), max(window[3], dialog[3]))
+            grab(both).save(os.path.join(folder, "main_window_done.png"))
             folivex.close_box(box)
             folivex.close()
         finally:

@@ -28,7 +28,7 @@ VIEWER_POSITION = (620, 80)  # the 1280-pixel screen holds it and the main windo
 PAGE_SIZE = (320, 240)
 SPREAD_SIZE = (641, 240)  # odd: the right half is one column wider
 FOCUS_LOST_MESSAGE = "対象ウィンドウからフォーカスが移動したため中断しました"
-BOX_TITLES = ("完了", "中断", "エラー", "設定")
+BOX_TITLES = ("完了", "中断", "エラー")  # the boxes that end a run
 SETTLE_SECONDS = 1.0  # the run's fixed wait after bringing the viewer to the front
 
 
@@ -50,7 +50,7 @@ class Case:
 CASES = {
     "keyboard_right": Case(count=10),
     "keyboard_left": Case(count=3, key="Left"),
-    "click": Case(count=3, method="click", book_length=4),
+    "click": Case(count=3, method="click", book_length=4),  # the run stops at its count
     "split_right_to_left": Case(count=3, split_order="右→左"),
     "split_left_to_right": Case(count=4, split_order="左→右"),
     "escape": Case(count=3, interval="60", stop="escape"),
@@ -59,7 +59,10 @@ CASES = {
 
 
 def run(*command):
-    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"{' '.join(command)} failed with {done.returncode}: {done.stderr}")
+    return done.stdout
 
 
 def wait_for(what, probe, timeout=30.0):
@@ -184,6 +187,12 @@ class Viewer:
             self.process.terminate()
             self.process.wait()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
 
 class Folivex:
     """The real program, copied into a folder of its own with a settings file beside it."""
@@ -191,14 +200,18 @@ class Folivex:
     def __init__(self, binary, folder, record=None):
         os.makedirs(folder)
         self.program = shutil.copy(binary, folder)
-        self.output = os.path.join(folder, "pdfOutput")
+        self.config_path = os.path.join(folder, "config.csv")
         if record:
-            with open(os.path.join(folder, "config.csv"), "w", encoding="utf-8", newline="") as f:
+            with open(self.config_path, "w", encoding="utf-8", newline="") as f:
                 csv.writer(f, lineterminator="\r\n").writerow(record)
         self.log_path = os.path.join(folder, "folivex.log")
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([self.program], stdout=log, stderr=log, cwd=folder)
-        self.window = wait_for("the main window", self._main_window)
+        try:
+            self.window = wait_for("the main window", self._main_window)
+        except BaseException as failure:
+            self.__exit__(type(failure))
+            raise
 
     def _main_window(self):
         if self.process.poll() is not None:
@@ -250,7 +263,14 @@ class Folivex:
         if code != 0:
             raise Failure(f"folivex ended with exit code {code}")
 
-    def kill(self):
+    def __enter__(self):
+        return self
+
+    def __exit__(self, failure, *_):
+        if failure:
+            # What the user would have seen, next to the program's own output.
+            grab().save(os.path.join(os.path.dirname(self.log_path), "screen.png"))
+            print(f"--- folivex's output:\n{self.log()}", file=sys.stderr)
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -312,11 +332,12 @@ def run_case(binary, case, work):
     book = make_book(os.path.join(work, "book"), case.book_length or shots,
                      SPREAD_SIZE if case.split_order else PAGE_SIZE)
     expected = pages_of_run(book, case)
-    viewer = Viewer(book, case.key, work)
-    app_folder = os.path.join(work, "app")
-    output = os.path.join(app_folder, "pdfOutput")
-    folivex = Folivex(binary, app_folder, settings_record(case, output, viewer))
-    try:
+    output = os.path.join(work, "app", "pdfOutput")
+    with (Viewer(book, case.key, work) as viewer,
+          Folivex(binary, os.path.join(work, "app"), settings_record(case, output, viewer))
+          as folivex):
+        with open(folivex.config_path, "rb") as f:
+            settings = f.read()
         folivex.click_start()
         started = time.monotonic()
         if case.stop:
@@ -327,12 +348,16 @@ def run_case(binary, case, work):
                 run("xdotool", "key", "Escape")
             else:
                 viewer.close()
-        box, title = folivex.wait_for_box(timeout=60 + shots * float(case.interval))
+        box, title = folivex.wait_for_box(
+            timeout=60 if case.stop else 60 + shots * float(case.interval))
         elapsed = time.monotonic() - started
         folivex.close_box(box)
         want_title = {"": "完了", "escape": "中断", "close_viewer": "エラー"}[case.stop]
         if title != want_title:
             raise Failure(f'the run ended with the box "{title}" instead of "{want_title}"')
+        with open(folivex.config_path, "rb") as f:
+            if f.read() != settings:
+                raise Failure("the settings saved at the start differ from the ones loaded")
         folder = capture_folder(output)
         pdf = os.path.join(output, "cap_output.pdf")
         if not case.stop:
@@ -354,12 +379,6 @@ def run_case(binary, case, work):
             if case.stop == "close_viewer" and FOCUS_LOST_MESSAGE not in folivex.log():
                 raise Failure(f'the error was not "{FOCUS_LOST_MESSAGE}"')
         folivex.close()
-    except BaseException:
-        print(f"--- folivex's output:\n{folivex.log()}", file=sys.stderr)
-        raise
-    finally:
-        folivex.kill()
-        viewer.close()
 
 
 def save_screenshots(binary, folder, work):
@@ -368,37 +387,30 @@ def save_screenshots(binary, folder, work):
     save = lambda window, name: grab(frame_rect(window)).save(os.path.join(folder, name))
     # Both starts from the same folder, so that the pictures show the same output folder.
     app = os.path.join(work, "Folivex")
-    first = Folivex(binary, app)
-    try:
+    with Folivex(binary, app) as first:
         wait_for("the start button to be drawn", first.start_button_centre)
         save(first.window, "main_window.png")
         first.close()
-    finally:
-        first.kill()
     shutil.rmtree(app)
-    viewer = Viewer(make_book(os.path.join(work, "book"), 5, PAGE_SIZE), "Right", work)
-    try:
-        case = Case(count=5, interval="1.5")
-        folivex = Folivex(binary, app, settings_record(case, os.path.join(app, "pdfOutput"), viewer))
-        try:
-            wait_for("the start button to be drawn", folivex.start_button_centre)
-            save(folivex.window, "main_window_ready.png")
-            folivex.click_start()
-            wait_for("the second page", lambda: glob.glob(os.path.join(app, "pdfOutput", "*",
-                                                                       "cap_0002.png")))
-            time.sleep(0.3)  # lets the pump move the bar; only the picture depends on it
-            save(folivex.window, "main_window_running.png")
-            box, _ = folivex.wait_for_box(timeout=60)
-            window, dialog = frame_rect(folivex.window), frame_rect(box)
-            both = (min(window[0], dialog[0]), min(window[1], dialog[1]),
-                    max(window[2], dialog[2]), max(window[3], dialog[3]))
-            grab(both).save(os.path.join(folder, "main_window_done.png"))
-            folivex.close_box(box)
-            folivex.close()
-        finally:
-            folivex.kill()
-    finally:
-        viewer.close()
+    book = make_book(os.path.join(work, "book"), 5, PAGE_SIZE)
+    case = Case(count=5, interval="1.5")
+    with (Viewer(book, case.key, work) as viewer,
+          Folivex(binary, app, settings_record(case, os.path.join(app, "pdfOutput"), viewer))
+          as folivex):
+        wait_for("the start button to be drawn", folivex.start_button_centre)
+        save(folivex.window, "main_window_ready.png")
+        folivex.click_start()
+        wait_for("the second page",
+                 lambda: glob.glob(os.path.join(app, "pdfOutput", "*", "cap_0002.png")))
+        time.sleep(0.3)  # lets the pump move the bar; only the picture depends on it
+        save(folivex.window, "main_window_running.png")
+        box, _ = folivex.wait_for_box(timeout=60)
+        window, dialog = frame_rect(folivex.window), frame_rect(box)
+        both = (min(window[0], dialog[0]), min(window[1], dialog[1]),
+                max(window[2], dialog[2]), max(window[3], dialog[3]))
+        grab(both).save(os.path.join(folder, "main_window_done.png"))
+        folivex.close_box(box)
+        folivex.close()
 
 
 def main():
@@ -413,8 +425,7 @@ def main():
     try:
         task(work)
     except Failure as failure:
-        grab().save(os.path.join(work, "screen.png"))  # what the user would have seen
-        print(f"FAILED: {failure}\n(files and screen.png kept in {work})", file=sys.stderr)
+        print(f"FAILED: {failure}\n(files kept in {work})", file=sys.stderr)
         sys.exit(1)
     shutil.rmtree(work)
 

@@ -25,45 +25,57 @@ import time
 from PIL import Image, ImageDraw, ImageFont
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
-WORDS = (
-    "the of and to in a is that for it as was with be by on not he this are or his from at "
-    "which but have an they you were her she there been one all we their has would when if "
-    "so no will more out up into do any your what some can only other time could these two "
-    "may first then new very after our most also made over such even through where before "
-    "world between page reading window chapter morning evening letter river garden silence "
-    "however perhaps nothing remembered question together although beautiful distance"
-).split()
+PROSE = "/usr/share/common-licenses/GPL-3"  # English prose on every Debian system (base-files)
 
 
-def render_page(width, height, rng, font, widths, number):
-    """Black text on white: a book page as an e-book reader shows it."""
+def words(rng):
+    """The prose's words, endlessly, from a random paragraph on; None ends a paragraph."""
+    with open(PROSE) as f:
+        paragraphs = [p.split() for p in f.read().split("\n\n") if p.split()]
+    at = rng.randrange(len(paragraphs))
+    while True:
+        yield from paragraphs[at]
+        yield None
+        at = (at + 1) % len(paragraphs)
+
+
+def lines(flow, font, max_width):
+    """Words set into lines no wider than max_width; a paragraph ends its line early."""
+    space = font.getlength(" ")
+    widths = {}
+    line, used = [], 0.0
+    for word in flow:
+        if word is None:
+            yield " ".join(line)
+            line, used = [], 0.0
+            continue
+        if word not in widths:
+            widths[word] = font.getlength(word)
+        if line and used + widths[word] > max_width:
+            yield " ".join(line)
+            line, used = [], 0.0
+        line.append(word)
+        used += widths[word] + space
+
+
+def render_page(width, height, font, text, number):
+    """Black text on white, set like a book page that an e-book reader shows."""
     page = Image.new("RGB", (width, height), "white")
     draw = ImageDraw.Draw(page)
-    margin_x, margin_y, line_height = width // 11, height // 14, int(font.size * 1.6)
-    space = font.getlength(" ")
+    margin_y, line_height = height // 14, int(font.size * 1.6)
     y = margin_y
     while y + line_height < height - margin_y:
-        line, used = [], 0.0
-        while True:
-            word = rng.choice(WORDS)
-            if used + widths[word] > width - 2 * margin_x:
-                break
-            line.append(word)
-            used += widths[word] + space
-        if rng.random() < 0.08:  # paragraph end
-            line = line[: rng.randrange(2, len(line))]
-        draw.text((margin_x, y), " ".join(line), fill="black", font=font)
+        draw.text((width // 11, y), next(text), fill="black", font=font)
         y += line_height
     draw.text((width // 2, height - margin_y // 2), str(number), fill="black", font=font, anchor="mm")
     return page
 
 
 def pages(width, height, count, seed):
-    rng = random.Random(seed)
     font = ImageFont.truetype(FONT, size=max(12, height // 80))
-    widths = {word: font.getlength(word) for word in WORDS}
+    text = lines(words(random.Random(seed)), font, width - 2 * (width // 11))
     for number in range(1, count + 1):
-        yield render_page(width, height, rng, font, widths, number)
+        yield render_page(width, height, font, text, number)
 
 
 def render(width, height, count, seed):

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,11 +62,21 @@ int char_width(const QWidget* widget, int chars) {
 QHBoxLayout* add_strip(QGridLayout* grid, int row, bool stretch) {
   auto* strip = new QWidget;
   auto* layout = new QHBoxLayout(strip);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(5, 0, 5, 0);
   grid->addWidget(strip, row, 0, 1, 4, stretch ? Qt::Alignment() : Qt::AlignLeft);
-  grid->setRowStretch(row, 0);
-  strip->setContentsMargins(5, 0, 5, 0);
   return layout;
+}
+
+// Places `widget` in the grid with gaps around it (a margin on the widget itself would not
+// move it), stretched over its cells or at their left edge.
+void add_padded(QGridLayout* grid, QWidget* widget, int row, int column, int column_span,
+                QMargins gaps, bool fill) {
+  auto* cell = new QWidget;
+  auto* layout = new QHBoxLayout(cell);
+  layout->setContentsMargins(gaps);
+  layout->addWidget(widget, fill ? 1 : 0);
+  if (!fill) layout->addStretch(1);
+  grid->addWidget(cell, row, column, 1, column_span);
 }
 
 // Shows a text value in radio buttons: the matching one checked, none when nothing matches.
@@ -162,7 +173,9 @@ int App::run() {
 
 void App::build_ui() {
   auto* grid = new QGridLayout(_root);
-  grid->setContentsMargins(0, 5, 0, 5);
+  grid->setContentsMargins(0, 4, 0, 4);
+  // Eleven rows share 340 pixels: keep the rows tight.
+  grid->setVerticalSpacing(1);
   grid->setColumnStretch(0, 1);
 
   // Row 0: output folder.
@@ -230,8 +243,7 @@ void App::build_ui() {
                                   QPushButton*& button, QLabel*& label) {
     button = new QPushButton(button_text);
     button->setFixedWidth(char_width(button, 12));
-    grid->addWidget(button, row, 0, Qt::AlignLeft);
-    button->setContentsMargins(5, 0, 5, 0);
+    add_padded(grid, button, row, 0, 1, QMargins(5, 0, 5, 0), false);
     label = new QLabel(label_text);
     label->setMinimumWidth(char_width(label, 40));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -247,7 +259,7 @@ void App::build_ui() {
 
   // Rows 7 and 8: cover.
   cover_check = new QCheckBox("表紙画像");
-  grid->addWidget(cover_check, 7, 0, Qt::AlignLeft);
+  add_padded(grid, cover_check, 7, 0, 1, QMargins(5, 0, 5, 0), false);
   QHBoxLayout* row8 = add_strip(grid, 8, true);
   cover_entry = new QLineEdit;
   cover_entry->setEnabled(false);
@@ -263,18 +275,15 @@ void App::build_ui() {
   start_btn = new QPushButton("開始");
   QFont bold(QApplication::font().family(), 10, QFont::Bold);
   start_btn->setFont(bold);
-  start_btn->setMinimumHeight(QFontMetrics(bold).lineSpacing() * 2 + 8);
-  grid->addWidget(start_btn, 9, 0, 1, 4);
+  start_btn->setFixedHeight(QFontMetrics(bold).lineSpacing() * 2 + 6);
+  add_padded(grid, start_btn, 9, 0, 4, QMargins(5, 5, 5, 5), true);
   connect(start_btn, &QPushButton::clicked, this, [this] { run_process(); });
   progress = new QProgressBar;
   progress->setRange(0, 100 * PROGRESS_SCALE);
   progress->setValue(0);
   progress->setTextVisible(false);
   progress->setFixedWidth(PROGRESS_LENGTH);
-  grid->addWidget(progress, 10, 0, 1, 4, Qt::AlignLeft);
-  for (QWidget* widget : {static_cast<QWidget*>(start_btn), static_cast<QWidget*>(progress)}) {
-    widget->setContentsMargins(5, 0, 5, 0);
-  }
+  add_padded(grid, progress, 10, 0, 4, QMargins(5, 0, 5, 0), false);
 
   // Value holders and the saves they trigger.
   bind_choice(_key_group, key_var);

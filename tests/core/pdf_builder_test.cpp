@@ -10,6 +10,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -152,8 +153,8 @@ void expect_pages(const fs::path& pdf, const std::vector<fs::path>& sources) {
 struct InputKind {
   std::string name;
   std::function<void(const vips::VImage&, const fs::path&)> save;
-  int png_colour_type;  // byte 25 of the file; -1 for JPEG
-  bool copied_as_is;    // the PNG's own compressed data becomes the image stream
+  std::optional<std::array<int, 3>> ihdr;  // PNG bit depth, colour type, interlace method
+  bool copied_as_is;                       // the PNG's own compressed data becomes the image stream
 };
 
 vips::VOption* png_option(const char* name, bool value) {
@@ -166,24 +167,24 @@ const std::vector<InputKind>& input_kinds() {
        [](const vips::VImage& image, const fs::path& file) {
          image.jpegsave(file.c_str(), vips::VImage::option()->set("Q", 80));
        },
-       -1, false},
+       std::nullopt, false},
       {"rgb8.png", [](const vips::VImage& image, const fs::path& file) { save_png(image, file); },
-       2, true},
+       std::array{8, 2, 0}, true},
       {"grey.png",
        [](const vips::VImage& image, const fs::path& file) {
          image.colourspace(VIPS_INTERPRETATION_B_W).pngsave(file.c_str());
        },
-       0, false},
+       std::array{8, 0, 0}, false},
       {"rgba.png",
        [](const vips::VImage& image, const fs::path& file) {
          image.bandjoin_const({120}).pngsave(file.c_str());
        },
-       6, false},
+       std::array{8, 6, 0}, false},
       {"palette.png",
        [](const vips::VImage& image, const fs::path& file) {
          image.pngsave(file.c_str(), png_option("palette", true));
        },
-       3, false},
+       std::array{8, 3, 0}, false},
       {"rgb16.png",
        [](const vips::VImage& image, const fs::path& file) {
          (image.cast(VIPS_FORMAT_USHORT) * 257)
@@ -191,12 +192,12 @@ const std::vector<InputKind>& input_kinds() {
              .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16))
              .pngsave(file.c_str());
        },
-       2, false},
+       std::array{16, 2, 0}, false},
       {"interlaced.png",
        [](const vips::VImage& image, const fs::path& file) {
          image.pngsave(file.c_str(), png_option("interlace", true));
        },
-       2, false},
+       std::array{8, 2, 1}, false},
   };
   return kinds;
 }
@@ -209,8 +210,11 @@ TEST(PdfWriter, MakesOneLosslessPageOfTheImageSizePerInputCoverFirst) {
     inputs.push_back(folder / kind.name);
     // Sizes differ from page to page, odd widths included, so that a mix-up shows.
     kind.save(patterned(5 + int(i), 3 + 2 * int(i), int(i)), inputs.back());
-    if (kind.png_colour_type >= 0) {
-      ASSERT_EQ(int(std::uint8_t(read_bytes(inputs.back())[25])), kind.png_colour_type)
+    if (kind.ihdr) {
+      const std::string png = read_bytes(inputs.back());
+      ASSERT_EQ(
+          (std::array<int, 3>{std::uint8_t(png[24]), std::uint8_t(png[25]), std::uint8_t(png[28])}),
+          *kind.ihdr)
           << kind.name;
     }
   }

@@ -19,6 +19,7 @@
 
 #include "core/errors.h"
 #include "core/image_library.h"
+#include "core/paths.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 
@@ -165,24 +166,24 @@ const std::vector<InputKind>& input_kinds() {
   static const std::vector<InputKind> kinds = {
       {"cover.jpg",
        [](const vips::VImage& image, const fs::path& file) {
-         image.jpegsave(file.c_str(), vips::VImage::option()->set("Q", 80));
+         image.jpegsave(path_to_utf8(file).c_str(), vips::VImage::option()->set("Q", 80));
        },
        std::nullopt, false},
       {"rgb8.png", [](const vips::VImage& image, const fs::path& file) { save_png(image, file); },
        std::array{8, 2, 0}, true},
       {"grey.png",
        [](const vips::VImage& image, const fs::path& file) {
-         image.colourspace(VIPS_INTERPRETATION_B_W).pngsave(file.c_str());
+         image.colourspace(VIPS_INTERPRETATION_B_W).pngsave(path_to_utf8(file).c_str());
        },
        std::array{8, 0, 0}, false},
       {"rgba.png",
        [](const vips::VImage& image, const fs::path& file) {
-         image.bandjoin_const({120}).pngsave(file.c_str());
+         image.bandjoin_const({120}).pngsave(path_to_utf8(file).c_str());
        },
        std::array{8, 6, 0}, false},
       {"palette.png",
        [](const vips::VImage& image, const fs::path& file) {
-         image.pngsave(file.c_str(), png_option("palette", true));
+         image.pngsave(path_to_utf8(file).c_str(), png_option("palette", true));
        },
        std::array{8, 3, 0}, false},
       {"rgb16.png",
@@ -190,12 +191,12 @@ const std::vector<InputKind>& input_kinds() {
          (image.cast(VIPS_FORMAT_USHORT) * 257)
              .cast(VIPS_FORMAT_USHORT)
              .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16))
-             .pngsave(file.c_str());
+             .pngsave(path_to_utf8(file).c_str());
        },
        std::array{16, 2, 0}, false},
       {"interlaced.png",
        [](const vips::VImage& image, const fs::path& file) {
-         image.pngsave(file.c_str(), png_option("interlace", true));
+         image.pngsave(path_to_utf8(file).c_str(), png_option("interlace", true));
        },
        std::array{8, 2, 1}, false},
   };
@@ -242,7 +243,7 @@ TEST(PdfWriter, MakesOneLosslessPageOfTheImageSizePerInputCoverFirst) {
 TEST(PdfWriter, PagesRenderAtOnePointPerPixel) {
   TempFolder folder;
   save_png(patterned(7, 5, 1), folder / "a.png");
-  patterned(4, 9, 2).jpegsave((folder / "b.jpg").c_str());
+  patterned(4, 9, 2).jpegsave(path_to_utf8(folder / "b.jpg").c_str());
   ASSERT_TRUE(PdfWriter().write(folder / "out.pdf", {folder / "a.png", folder / "b.jpg"}));
 
   const std::string command = "pdftocairo -r 72 -png '" + (folder / "out.pdf").string() + "' '" +
@@ -372,7 +373,7 @@ std::vector<BadInput> bad_inputs() {
       BadInput{"JpegCutInItsPixelData",
                [](const fs::path& file) {
                  TempFolder scratch;
-                 patterned(40, 30, 5).jpegsave((scratch / "x.jpg").c_str());
+                 patterned(40, 30, 5).jpegsave(path_to_utf8(scratch / "x.jpg").c_str());
                  const std::string jpeg = read_bytes(scratch / "x.jpg");
                  write_bytes(file, jpeg.substr(0, jpeg.size() * 2 / 3));
                },

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Passes every C++ source that a Windows build compiles through mingw-w64's compiler with
+-fsyntax-only, against this machine's (Linux) headers of Qt, GLib and libvips, qpdf and
+GoogleTest, so that code that only compiles on Linux (POSIX headers and functions, /proc paths,
+std::filesystem::path taken as char text) does not reach a Windows build unnoticed.
+
+    check_windows_syntax.py SOURCE_DIR [COMPILE_COMMANDS_JSON]
+
+Sources: every .cpp under src/ and tests/, found anew at each run, except x11/ folders (the X11
+backend and its tests) and tests/store/fuzz (the libFuzzer target of a Linux clang build).
+Definitions: those the build gives the file (from compile_commands.json of a Linux build), else
+the project's common ones, plus the Windows build's own; _WIN32 comes from the compiler.
+Headers: only the folders of the third-party libraries are on the include path, never
+/usr/include itself, so the mingw-w64 C library is the one found and a POSIX header is not.
+GLib's configuration header is the Linux one switched to Windows. Exits 77 without the compiler.
+"""
+import concurrent.futures
+import json
+import os
+import pathlib
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+COMPILER = "x86_64-w64-mingw32-g++-posix"
+EXCLUDED_FOLDERS = ("x11",)
+EXCLUDED_PATHS = ("tests/store/fuzz/",)
+COMMON_DEFINES = ["-DQT_NO_KEYWORDS", "-DPOINTERHOLDER_TRANSITION=4"]
+WINDOWS_DEFINES = ["-DNOMINMAX", "-DUNICODE", "-D_UNICODE", "-DWIN32_LEAN_AND_MEAN"]
+# Libraries whose headers sit directly in /usr/include, reached through links of their own.
+LINKED_HEADER_FOLDERS = ("vips", "qpdf", "gtest", "gmock")
+QT_MODULES = ("Qt6Core", "Qt6Gui", "Qt6Widgets", "Qt6Test")
+LINUX_ONLY_TEXT = ('"/proc/',)
+
+GLIB_CONFIG = """\
+#include_next <glibconfig.h>
+#undef G_OS_UNIX
+#define G_OS_WIN32
+#define G_PLATFORM_WIN32
+"""
+
+
+def sources(root):
+    found = []
+    for top in ("src", "tests"):
+        for path in sorted((root / top).rglob("*.cpp")):
+            relative = path.relative_to(root).as_posix()
+            if any(part in EXCLUDED_FOLDERS for part in path.relative_to(root).parts[:-1]):
+                continue
+            if relative.startswith(EXCLUDED_PATHS):
+                continue
+            found.append(relative)
+    return found
+
+
+def include_folders(package_names):
+    output = subprocess.run(["pkg-config", "--cflags-only-I", *package_names], check=True,
+                            capture_output=True, text=True).stdout.split()
+    # Qt's linux-g++ mkspec and the multiarch folder of glibc would bring Linux headers back.
+    return [flag[2:] for flag in output
+            if "mkspecs" not in flag and flag[2:] not in ("/usr/include", "/usr/include/x86_64-linux-gnu")]
+
+
+def defines_by_file(compile_commands, root):
+    if not compile_commands or not compile_commands.is_file():
+        return {}
+    defines = {}
+    for entry in json.loads(compile_commands.read_text()):
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        file = pathlib.Path(entry["directory"], entry["file"]).resolve()
+        try:
+            relative = file.relative_to(root).as_posix()
+        except ValueError:
+            continue
+        defines[relative] = [argument for argument in arguments if argument.startswith("-D")]
+    return defines
+
+
+def check(root, source, flags, defines):
+    text = (root / source).read_text(encoding="utf-8", errors="replace")
+    problems = [f"{source}: names the Linux-only path {marker[1:]}" for marker in LINUX_ONLY_TEXT
+                if marker in text]
+    command = [COMPILER, "-fsyntax-only", "-std=c++20", *defines.get(source, COMMON_DEFINES),
+               *WINDOWS_DEFINES, *flags, source]
+    result = subprocess.run(command, cwd=root, capture_output=True, text=True)
+    if result.returncode != 0:
+        errors = [line for line in result.stderr.splitlines() if "error" in line]
+        problems.append(f"{source} does not compile for Windows:\n" +
+                        "\n".join(errors[:10] or result.stderr.splitlines()[:10]))
+    return problems
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    if shutil.which(COMPILER) is None:
+        print(f"{COMPILER} is not installed (scripts/install-deps installs it)")
+        return 77
+    root = pathlib.Path(sys.argv[1]).resolve()
+    compile_commands = pathlib.Path(sys.argv[2]) if len(sys.argv) == 3 else None
+    with tempfile.TemporaryDirectory(prefix="folivex-windows-headers.") as shim:
+        shim_folder = pathlib.Path(shim)
+        (shim_folder / "glibconfig.h").write_text(GLIB_CONFIG)
+        for name in LINKED_HEADER_FOLDERS:
+            (shim_folder / name).symlink_to(pathlib.Path("/usr/include", name))
+        qt = include_folders(QT_MODULES)
+        glib = include_folders(["glib-2.0"])
+        flags = [f"-I{root / 'src'}", f"-I{root / 'tests'}"]
+        for folder in [*qt, str(shim_folder), *glib]:
+            flags += ["-isystem", folder]
+        defines = defines_by_file(compile_commands, root)
+        files = sources(root)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+            results = list(pool.map(lambda source: check(root, source, flags, defines), files))
+    failed = [problems for problems in results if problems]
+    for problems in failed:
+        print("\n".join(problems), end="\n\n")
+    print(f"{len(files) - len(failed)} of {len(files)} sources compile for Windows")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

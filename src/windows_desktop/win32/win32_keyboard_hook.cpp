@@ -26,13 +26,13 @@ class HookThread {
  public:
   HookThread(DWORD virtual_key, std::function<void()> on_press)
       : _virtual_key(virtual_key), _on_press(std::move(on_press)) {
-    std::promise<DWORD> installed;
-    std::future<DWORD> outcome = installed.get_future();
+    std::promise<Installation> installed;
+    std::future<Installation> outcome = installed.get_future();
     // The thread owns the promise: set_value may still be returning when this constructor ends.
     _thread = std::thread([this, installed = std::move(installed)]() mutable { run(installed); });
-    if (const DWORD error = outcome.get(); error != 0) {
+    if (const Installation installation = outcome.get(); !installation.hooked) {
       _thread.join();
-      SetLastError(error);
+      SetLastError(installation.error);
       throw last_error("SetWindowsHookExW(WH_KEYBOARD_LL)");
     }
   }
@@ -46,14 +46,19 @@ class HookThread {
   HookThread& operator=(const HookThread&) = delete;
 
  private:
-  void run(std::promise<DWORD>& installed) {
+  struct Installation {
+    bool hooked = false;
+    DWORD error = 0;
+  };
+
+  void run(std::promise<Installation>& installed) {
     MSG message;
     // The thread's message queue must exist before anyone posts to it.
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     _thread_id = GetCurrentThreadId();
     _current = this;
     const HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, on_hook, GetModuleHandleW(nullptr), 0);
-    installed.set_value(hook == nullptr ? GetLastError() : 0);
+    installed.set_value({hook != nullptr, hook == nullptr ? GetLastError() : 0});
     if (hook == nullptr) return;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       if (message.message == STOP_MESSAGE && message.hwnd == nullptr) {

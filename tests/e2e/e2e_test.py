@@ -157,14 +157,15 @@ def pages_of_run(book, case):
 class Viewer:
     """feh showing the book at 1:1 in a window of the page's size; arrows and clicks turn pages."""
 
-    def __init__(self, book, key, work):
+    def __init__(self, book, key, work, title=BOOK_TITLE):
+        self.title = title
         width, height = Image.open(book[0]).size
         # "Left" turns to the previous image: list the book backwards and start at its first page.
         files = book if key == "Right" else book[::-1]
         # A private configuration folder keeps the user's own feh bindings out.
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "viewer-config"))
         self.process = subprocess.Popen(
-            ["feh", "--title", BOOK_TITLE, "--geometry",
+            ["feh", "--title", title, "--geometry",
              f"{width}x{height}+{VIEWER_POSITION[0]}+{VIEWER_POSITION[1]}",
              "--start-at", book[0], *files], env=env)
         try:
@@ -282,7 +283,7 @@ def settings_record(case, folivex_output, viewer):
     return [folivex_output, case.key, str(case.count), case.interval,
             "True" if case.split_order else "False", case.split_order or "右→左",
             "False", "", f"{left},{top},{right},{bottom}", case.method, click_point,
-            BOOK_TITLE, viewer.executable]
+            viewer.title, viewer.executable]
 
 
 def check_pages(files, expected, what):

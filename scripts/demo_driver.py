@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""The demo's user: Folivex captures a sample book that feh shows, driven by clicks.
+
+    demo_driver.py FOLIVEX OUTPUT_FOLDER
+
+Runs on the display in DISPLAY with a window manager (scripts/demo provides a virtual one).
+OUTPUT_FOLDER is emptied and then receives the book, the PDF with its page files, and
+pictures of the screen. The pieces are those of the end-to-end test (tests/e2e).
+"""
+
+import glob
+import os
+import random
+import shutil
+import signal
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageDraw, ImageFont
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import e2e_test as e2e  # noqa: E402 (found through the path above)
+
+TITLE = "見本の本"  # the viewer's window title, which Folivex shows as its target
+PAGE = (300, 400)
+SPREADS = 6  # twelve pages, two on each screen of the viewer
+PANORAMA = 4  # the spread whose picture runs across both of its pages
+CASE = e2e.Case(count=2 * SPREADS, interval="0.3", split_order="右→左")
+OVERLAY_WAIT_SECONDS = 10
+FONT_FILE = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+
+
+def font(size):
+    try:
+        return ImageFont.truetype(FONT_FILE, size)
+    except OSError:
+        return ImageFont.load_default()
+
+
+def draw_text_page(draw, left, number, rnd):
+    """A heading and lines of 'text' as bars, different on every page."""
+    if number % 4 == 1:
+        draw.text((left + 30, 30), f"第{number // 4 + 1}章", fill=(40, 40, 40), font=font(28))
+        y = 90
+    else:
+        y = 40
+    while y < PAGE[1] - 70:
+        width = rnd.randrange(150, PAGE[0] - 60) if rnd.random() < 0.25 else PAGE[0] - 60
+        draw.rectangle((left + 30, y, left + 30 + width, y + 7), fill=(90, 90, 110))
+        y += 18 + (14 if rnd.random() < 0.15 else 0)  # now and then a new paragraph
+
+
+def draw_panorama(draw, size):
+    """A landscape across both pages of one spread, as in a picture book's centre."""
+    width, height = size
+    for y in range(height):
+        draw.line((0, y, width, y), fill=(70 + y // 4, 130 + y // 5, 230 - y // 6))
+    draw.ellipse((width * 3 // 4 - 40, 50, width * 3 // 4 + 40, 130), fill=(255, 210, 60))
+    draw.polygon([(0, height), (120, 170), (260, 280), (420, 130), (width, 260),
+                  (width, height)], fill=(40, 110, 70))
+    draw.text((width // 2 - 60, height - 60), "見開きの絵", fill=(255, 255, 255), font=font(24))
+
+
+def make_book(folder):
+    """Spreads of two pages, read right to left: the right half is the earlier page."""
+    os.makedirs(folder)
+    spreads = []
+    for index in range(1, SPREADS + 1):
+        spread = Image.new("RGB", (2 * PAGE[0], PAGE[1]), (250, 246, 235))
+        draw = ImageDraw.Draw(spread)
+        first = 2 * index - 1
+        if index == PANORAMA:
+            draw_panorama(draw, spread.size)
+        else:
+            for number, left in ((first, PAGE[0]), (first + 1, 0)):
+                draw_text_page(draw, left, number, random.Random(number))
+            draw.line((PAGE[0], 0, PAGE[0], PAGE[1]), fill=(200, 195, 185))  # the gutter
+        for number, left in ((first, PAGE[0]), (first + 1, 0)):
+            draw.text((left + PAGE[0] // 2 - 10, PAGE[1] - 40), str(number), fill=(0, 0, 0),
+                      font=font(18))
+        path = os.path.join(folder, f"spread_{index:02}.png")
+        spread.save(path)
+        spreads.append(path)
+    return spreads
+
+
+def boxes_in_column(x, rect):
+    """(top, bottom) of the bordered boxes that the screen column x meets inside rect."""
+    left, top, right, bottom = rect
+    column = e2e.grab((x, top, x + 1, bottom))
+    dark = [y for y in range(column.height) if sum(column.getpixel((0, y))) // 3 < 200]
+    return [(top + upper, top + lower) for upper, lower in zip(dark, dark[1:])
+            if lower - upper > 15]
+
+
+def coord_button_centre(folivex):
+    """Where "座標選択" is: the third box above "開始" in a column just inside the left-hand
+    buttons (the cover field and "ウィンドウ選択" lie between), near enough to their left
+    border to pass left of their labels."""
+    rect = e2e.client_rect(folivex.window)
+    _, start_y = e2e.wait_for("the start button to be drawn", folivex.start_button_centre)
+    x = rect[0] + 9
+    above = [box for box in boxes_in_column(x, rect) if box[1] < start_y]
+    if len(above) < 3:
+        raise e2e.Failure(f"no 座標選択 button found in the column x={x}: boxes {above}")
+    upper, lower = above[-3]
+    return x + 30, (upper + lower) // 2
+
+
+def rect_of(window):
+    try:
+        return e2e.client_rect(window)
+    except e2e.Failure:
+        return None  # the window has gone since it was listed
+
+
+def show_capture_area_overlay(folivex, picture):
+    """Opens the capture-area overlay with 座標選択, saves the screen and leaves with Esc.
+    Returns False when no overlay came (the picker is a stand-in that opens no window)."""
+    x, y = coord_button_centre(folivex)
+    e2e.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+    # The overlay is the program's window that covers the screen (its other windows include
+    # native child windows of the main window).
+    screen = (0, 0) + e2e.grab().size
+    overlay = lambda: [w for w in e2e.search("--pid", str(folivex.process.pid))
+                       if rect_of(w) == screen]
+    try:
+        # A stand-in gives no sign of its own, so a generous wait stands for "never".
+        e2e.wait_for("the capture-area overlay", overlay, timeout=OVERLAY_WAIT_SECONDS)
+    except e2e.Failure:
+        return False
+    time.sleep(0.5)  # lets the overlay draw itself; only the picture depends on it
+    e2e.grab().save(picture)
+    e2e.run("xdotool", "key", "Escape")
+    e2e.wait_for("the overlay to close on Esc", lambda: not overlay())
+    return True
+
+
+def demo(binary, output, work):
+    book = make_book(os.path.join(output, "book"))
+    expected = e2e.pages_of_run(book, CASE)
+    pdf_output = os.path.join(output, "pdfOutput")
+    pictures = os.path.join(output, "screenshots")
+    os.makedirs(pictures)
+    picture = lambda name: os.path.join(pictures, name)
+    shots = SPREADS
+    with (e2e.Viewer(book, CASE.key, work, title=TITLE) as viewer,
+          e2e.Folivex(binary, os.path.join(work, "Folivex"),
+                      e2e.settings_record(CASE, pdf_output, viewer)) as folivex):
+        e2e.wait_for("the start button to be drawn", folivex.start_button_centre)
+        e2e.grab(e2e.frame_rect(folivex.window)).save(picture("main_window.png"))
+        overlay_note = (picture("capture_area_overlay.png")
+                        if show_capture_area_overlay(folivex, picture("capture_area_overlay.png"))
+                        else f"none: no overlay window came within {OVERLAY_WAIT_SECONDS} s of "
+                             "the click on 座標選択 (the picker in this build opens none)")
+        folivex.click_start()
+        started = time.monotonic()
+        e2e.wait_for("the third page file",
+                     lambda: glob.glob(os.path.join(pdf_output, "*", "cap_0003.png")))
+        e2e.grab().save(picture("screen_during_run.png"))
+        box, title = folivex.wait_for_box(timeout=60 + shots * float(CASE.interval))
+        elapsed = time.monotonic() - started
+        e2e.grab().save(picture("screen_done.png"))
+        folivex.close_box(box)
+        if title != "完了":
+            raise e2e.Failure(f'the run ended with "{title}":\n{folivex.log()}')
+        folivex.close()
+    folder = e2e.capture_folder(pdf_output)
+    files = [os.path.join(folder, name) for name in e2e.page_files(folder)]
+    e2e.check_pages(files, expected, "page file")
+    pdf = os.path.join(pdf_output, "cap_output.pdf")
+    e2e.check_pdf(pdf, expected, work)
+
+    waits = e2e.SETTLE_SECONDS + (shots - 1) * float(CASE.interval)
+    pages, working = len(expected), elapsed - waits
+    print(f"""
+Folivex captured the sample book: {pages} pages, each identical to the book's pixels.
+  PDF:         {pdf}
+  page files:  {folder}/
+  the book:    {os.path.join(output, "book")}/ ({shots} spreads, split right to left)
+  screenshots: {picture("main_window.png")} (the main window, ready)
+               {picture("screen_during_run.png")}
+               {picture("screen_done.png")}
+  capture-area overlay: {overlay_note}
+Figures: {elapsed:.2f} s from the click on 開始 to the 完了 box, of which {waits:.1f} s are the
+fixed waits ({e2e.SETTLE_SECONDS:.0f} s after bringing the viewer to the front, then {CASE.interval} s after each of
+{shots - 1} page turns). Beyond the waits: {pages} pages in {working:.2f} s, {pages / working:.1f} pages per
+second (screenshots, page files, the PDF and the message box).""")
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(f"usage: {sys.argv[0]} FOLIVEX OUTPUT_FOLDER")
+    binary, output = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    for stop in (signal.SIGTERM, signal.SIGHUP):  # run the clean-ups when stopped
+        signal.signal(stop, lambda number, _: sys.exit(128 + number))
+    shutil.rmtree(output, ignore_errors=True)
+    os.makedirs(output)
+    work = tempfile.mkdtemp(prefix="folivex-demo.")
+    try:
+        demo(binary, output, work)
+    except e2e.Failure as failure:
+        print(f"demo FAILED: {failure}\n(files kept in {work})", file=sys.stderr)
+        sys.exit(1)
+    shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()

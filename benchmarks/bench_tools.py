@@ -177,13 +177,14 @@ def report(results_tsv, save, save_pillow):
               f"{rss_kb / 1024:>8.1f}MB{size / 1e6:>8.1f}MB  {identical}")
     counts = sorted({count for _, count, *_ in rows})
     top = counts[-1]
-    folivex = by[("Folivex writer", top)]
-    print(f"\nAt {top} pages: img2pdf takes {by[('img2pdf', top)] / folivex:.1f}× and the Pillow "
-          f"pipeline {by[('Pillow save_all', top)] / folivex:.1f}× Folivex's time; Folivex takes "
-          f"{folivex / by[('cat (floor)', top)]:.1f}× the time of cat.")
-    rss = {count: rss_kb for name, count, _, _, rss_kb, *_ in rows if name == "Folivex writer"}
-    print("Folivex peak RSS by page count: " +
-          ", ".join(f"{count}: {rss[count] / 1024:.1f} MB" for count in counts))
+    for writer in sorted({name for name, *_ in rows if name.startswith("Folivex")}):
+        time = by[(writer, top)]
+        print(f"\n{writer}, {top} pages: img2pdf takes {by[('img2pdf', top)] / time:.1f}× and the "
+              f"Pillow pipeline {by[('Pillow save_all', top)] / time:.1f}× its time; it takes "
+              f"{time / by[('cat (floor)', top)]:.1f}× the time of cat.")
+        rss = {count: rss_kb for name, count, _, _, rss_kb, *_ in rows if name == writer}
+        print("  peak RSS by page count: " +
+              ", ".join(f"{count}: {rss[count] / 1024:.1f} MB" for count in counts))
     ms, size = (float(v) for v in save.split())
     ms_pillow, size_pillow = (float(v) for v in save_pillow.split())
     print(f"\n{'One page saved (spread split in two)':<40}{'ms/page':>10}{'bytes/page':>12}")

@@ -19,6 +19,7 @@ import time
 
 from PIL import Image, ImageDraw, ImageFont
 
+sys.dont_write_bytecode = True  # no __pycache__ in the checkout
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import e2e_test as e2e  # noqa: E402 (found through the path above)
 

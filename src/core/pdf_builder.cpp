@@ -1,21 +1,16 @@
 #include "core/pdf_builder.h"
 
-#include <qpdf/Pipeline.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/errors.h"
@@ -155,13 +150,6 @@ Page inspect_page(const fs::path& path) {
   return Page{path, image.width(), image.height(), {}};
 }
 
-// What the stream providers of one PDF share: the buffer that holds the page being written
-// (reused, so that pages do not each fault in fresh memory) and the first failure.
-struct WriteState {
-  std::vector<unsigned char> buffer;
-  std::exception_ptr failure;
-};
-
 // Moves the data of `extents` (ascending, within `bytes`, whose first byte is at `base` in
 // the file) together at the start of `bytes`; gives their total length.
 std::size_t join_extents(unsigned char* bytes, std::uint64_t base,
@@ -174,9 +162,9 @@ std::size_t join_extents(unsigned char* bytes, std::uint64_t base,
   return size;
 }
 
-// Passes a page's IDAT data from its file to `out`: one read of the span that holds the
-// chunks and one write, so that qpdf's stream buffer is allocated once at its final size.
-void copy_idat(const Page& page, std::vector<unsigned char>& buffer, Pipeline& out) {
+// Reads a page's IDAT data from its file into `buffer`: one read of the span that holds the
+// chunks. Gives the data's length.
+std::size_t read_idat(const Page& page, std::vector<unsigned char>& buffer) {
   const Extent& first = page.idat.front();
   const Extent& last = page.idat.back();
   const std::size_t span = last.offset + last.length - first.offset;
@@ -186,95 +174,115 @@ void copy_idat(const Page& page, std::vector<unsigned char>& buffer, Pipeline& o
   if (!in.read(reinterpret_cast<char*>(buffer.data()), std::streamsize(span))) {
     throw FileSystemError(cannot_open(page.path, "PNGファイルを読み込めません"));
   }
-  out.write(buffer.data(), join_extents(buffer.data(), first.offset, page.idat));
+  return join_extents(buffer.data(), first.offset, page.idat);
 }
 
 // Decodes any other image, converts it to 8-bit RGB and compresses it as the project's PNG
-// encoder does, passing on that PNG's IDAT data.
-void reencode(const Page& page, Pipeline& out) {
+// encoder does; gives that PNG's IDAT data in `buffer` and its length.
+std::size_t reencode(const Page& page, std::vector<unsigned char>& buffer) {
   const vips::VImage image = to_rgb8(open_image(page.path));
-  std::vector<unsigned char> png;
   try {
-    png = encode_png(image);  // decodes the file; a damaged body shows here
+    buffer = encode_png(image);  // decodes the file; a damaged body shows here
   } catch (const FileSystemError& error) {
     throw FileSystemError(cannot_open(page.path, error.what()));
   }
-  auto read = [&png](std::uint64_t offset, unsigned char* to, std::size_t n) {
-    if (offset + n > png.size()) return false;
-    std::memcpy(to, png.data() + offset, n);
+  auto read = [&buffer](std::uint64_t offset, unsigned char* to, std::size_t n) {
+    if (offset + n > buffer.size()) return false;
+    std::memcpy(to, buffer.data() + offset, n);
     return true;
   };
-  out.write(png.data(), join_extents(png.data(), 0, walk_png(read, png.size()).idat));
+  return join_extents(buffer.data(), 0, walk_png(read, buffer.size()).idat);
 }
 
-// Supplies one page's image data when QPDFWriter reaches its stream, so that only that
-// page is in memory. qpdf rewords exceptions that pass through it, so the first one is
-// also kept for the writer to rethrow as it was.
-class PageData : public QPDFObjectHandle::StreamDataProvider {
+// Writes the PDF's bytes and remembers where each object starts, for the cross-reference
+// table.
+class PdfFile {
  public:
-  PageData(Page page, WriteState& state) : _page(std::move(page)), _state(state) {}
+  explicit PdfFile(const fs::path& path) : _path(path), _out(path, std::ios::binary) {
+    if (!_out) fail();
+  }
 
-  void provideStreamData(QPDFObjGen const&, Pipeline* out) override {
-    try {
-      if (_page.idat.empty()) {
-        reencode(_page, *out);
-      } else {
-        copy_idat(_page, _state.buffer, *out);
-      }
-    } catch (...) {
-      if (!_state.failure) _state.failure = std::current_exception();
-      throw;
+  void write(std::string_view text) { write(text.data(), text.size()); }
+  void write(const void* data, std::size_t size) {
+    _out.write(static_cast<const char*>(data), std::streamsize(size));
+    _position += size;
+    if (!_out) fail();
+  }
+  // Starts object `number`, which must be the next one.
+  void begin_object(std::size_t number) {
+    if (_offsets.size() < number) _offsets.resize(number);
+    _offsets[number - 1] = _position;
+    write(std::to_string(number) + " 0 obj\n");
+  }
+  void finish(std::size_t root) {
+    const std::uint64_t xref = _position;
+    std::string table =
+        "xref\n0 " + std::to_string(_offsets.size() + 1) + "\n0000000000 65535 f\r\n";
+    char entry[24];
+    for (const std::uint64_t offset : _offsets) {
+      std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n",
+                    static_cast<unsigned long long>(offset));
+      table += entry;
     }
+    table += "trailer\n<< /Size " + std::to_string(_offsets.size() + 1) + " /Root " +
+             std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    write(table);
+    _out.close();
+    if (!_out) fail();
   }
 
  private:
-  Page _page;
-  WriteState& _state;
+  [[noreturn]] void fail() const {
+    throw FileSystemError("PDFを書き込めません: " + path_to_utf8(_path));
+  }
+
+  fs::path _path;
+  std::ofstream _out;
+  std::uint64_t _position = 0;
+  std::vector<std::uint64_t> _offsets;
 };
 
-void add_page(QPDF& pdf, QPDFPageDocumentHelper& document, Page page, WriteState& state) {
-  const std::string width = std::to_string(page.width);
-  const std::string height = std::to_string(page.height);
-  QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf);
-  image.replaceDict(QPDFObjectHandle::parse(
-      "<< /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB /BitsPerComponent 8 /Width " +
-      width + " /Height " + height + " >>"));
-  image.replaceStreamData(
-      std::make_shared<PageData>(std::move(page), state), QPDFObjectHandle::newName("/FlateDecode"),
-      QPDFObjectHandle::parse("<< /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " + width +
-                              " >>"));
-  // The image fills the page: 1 pixel = 1 point.
-  QPDFObjectHandle content =
-      QPDFObjectHandle::newStream(&pdf, "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n");
-  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
-  resources.getKey("/XObject").replaceKey("/Im0", image);
-  QPDFObjectHandle page_object = pdf.makeIndirectObject(
-      QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + width + " " + height + "] >>"));
-  page_object.replaceKey("/Resources", resources);
-  page_object.replaceKey("/Contents", content);
-  document.addPage(QPDFPageObjectHelper(page_object), false);
-}
+// One page per image, 1 pixel = 1 point. Objects: 1 catalogue, 2 page tree, then per page
+// its page, image and content stream. The pixel data of each page is read just before it is
+// written, into one reused buffer, so memory does not grow with the number of pages.
+void write_pdf(const std::vector<Page>& pages, const fs::path& file) {
+  PdfFile pdf(file);
+  // The binary comment marks the file as binary for transfer tools.
+  pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  pdf.begin_object(1);
+  pdf.write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  pdf.begin_object(2);
+  std::string kids;
+  for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + 3 * i) + " 0 R ";
+  pdf.write("<< /Type /Pages /Count " + std::to_string(pages.size()) + " /Kids [" + kids +
+            "] >>\nendobj\n");
 
-void write_pdf(std::vector<Page> pages, const fs::path& file) {
-  WriteState state;
-  try {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFPageDocumentHelper document(pdf);
-    for (Page& page : pages) add_page(pdf, document, std::move(page), state);
-    pages.clear();
-    // QPDFWriter keeps the name (for the document ID), so it must outlive the writer.
-    const std::string name = path_to_utf8(file);
-    QPDFWriter writer(pdf, name.c_str());
-    // Image data arrives compressed and content streams are a few bytes: copy both as they
-    // are rather than decode and compress again.
-    writer.setCompressStreams(false);
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.write();
-  } catch (const std::exception& error) {
-    if (state.failure) std::rethrow_exception(state.failure);
-    throw FileSystemError("PDFを書き込めません: " + path_to_utf8(file) + ": " + error.what());
+  std::vector<unsigned char> buffer;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const Page& page = pages[i];
+    const std::size_t page_object = 3 + 3 * i;
+    const std::string width = std::to_string(page.width);
+    const std::string height = std::to_string(page.height);
+    pdf.begin_object(page_object);
+    pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height +
+              "] /Resources << /XObject << /Im0 " + std::to_string(page_object + 1) +
+              " 0 R >> >> /Contents " + std::to_string(page_object + 2) + " 0 R >>\nendobj\n");
+
+    const std::size_t length = page.idat.empty() ? reencode(page, buffer) : read_idat(page, buffer);
+    pdf.begin_object(page_object + 1);
+    pdf.write("<< /Type /XObject /Subtype /Image /Width " + width + " /Height " + height +
+              " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms "
+              "<< /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
+              width + " >> /Length " + std::to_string(length) + " >>\nstream\n");
+    pdf.write(buffer.data(), length);
+    pdf.write("\nendstream\nendobj\n");
+
+    const std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n";
+    pdf.begin_object(page_object + 2);
+    pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+              "endstream\nendobj\n");
   }
+  pdf.finish(1);
 }
 
 bool is_cancelled(const CancelSignal* cancel) {
@@ -301,7 +309,7 @@ std::optional<fs::path> PdfWriter::write(const fs::path& destination,
   if (pages.empty()) throw InvalidValueError("PDFにする画像がありません");
 
   ReplacementFile temp(destination, ".pdf");
-  write_pdf(std::move(pages), temp.path());
+  write_pdf(pages, temp.path());
   on_written(temp.path());
   if (is_cancelled(cancel)) return std::nullopt;
   temp.commit();

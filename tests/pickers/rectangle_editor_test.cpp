@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pickers/printing.h"
+
 namespace folivex {
 namespace {
 

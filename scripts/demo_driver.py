@@ -88,7 +88,7 @@ def make_book(folder):
 
 def boxes_in_column(x, rect):
     """(top, bottom) of the bordered boxes that the screen column x meets inside rect."""
-    left, top, right, bottom = rect
+    _, top, _, bottom = rect
     column = e2e.grab((x, top, x + 1, bottom))
     dark = [y for y in range(column.height) if sum(column.getpixel((0, y))) // 3 < 200]
     return [(top + upper, top + lower) for upper, lower in zip(dark, dark[1:])

@@ -199,12 +199,16 @@ def main():
     shutil.rmtree(output, ignore_errors=True)
     os.makedirs(output)
     work = tempfile.mkdtemp(prefix="folivex-demo.")
+    failed = False
     try:
         demo(binary, output, work)
     except e2e.Failure as failure:
+        failed = True
         print(f"demo FAILED: {failure}\n(files kept in {work})", file=sys.stderr)
         sys.exit(1)
-    shutil.rmtree(work)
+    finally:
+        if not failed:  # also when stopped: the work folder holds only a copy of folivex
+            shutil.rmtree(work)
 
 
 if __name__ == "__main__":

@@ -41,7 +41,7 @@ class Case:
     count: int
     method: str = "keyboard"
     key: str = "Right"
-    interval: str = "0.2"
+    interval: str = "1.0"  # feh has drawn the turned page by then, also on a busy machine
     split_order: str = ""  # "" = no splitting; else a two-page-spread book
     book_length: int = 0  # book pages (or spreads); 0 = as many as the run takes
     stop: str = ""  # "", "escape" or "close_viewer": what the user does after the first turn

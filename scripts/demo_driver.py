@@ -27,7 +27,7 @@ TITLE = "見本の本"  # the viewer's window title, which Folivex shows as its 
 PAGE = (300, 400)
 SPREADS = 6  # twelve pages, two on each screen of the viewer
 PANORAMA = 4  # the spread whose picture runs across both of its pages
-CASE = e2e.Case(count=2 * SPREADS, interval="0.3", split_order="右→左")
+CASE = e2e.Case(count=2 * SPREADS, split_order="右→左")  # turns at the default interval
 OVERLAY_WAIT_SECONDS = 10
 FONT_FILE = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 

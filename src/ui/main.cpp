@@ -8,6 +8,11 @@
 #include "ui/failure_log.h"
 
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  // The desktop code speaks X11; under Wayland the windows must go through Xwayland too, or
+  // the overlays and the page turns would not reach the same screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
   QApplication application(argc, argv);
   QApplication::setApplicationName("Folivex");
   try {

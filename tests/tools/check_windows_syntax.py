@@ -7,7 +7,9 @@ std::filesystem::path taken as char text) does not reach a Windows build unnotic
     check_windows_syntax.py SOURCE_DIR [COMPILE_COMMANDS_JSON]
 
 Sources: every .cpp under src/ and tests/, found anew at each run, except x11/ folders (the X11
-backend and its tests) and tests/store/fuzz (the libFuzzer target of a Linux clang build).
+backend and its tests), tests/store/fuzz (the libFuzzer target of a Linux clang build) and the
+tests that drive X11 (they include an X11 or xcb header, directly or through one of the
+project's headers), which a Windows build has no use for; they are listed.
 Definitions: those the build gives the file (from compile_commands.json of a Linux build), else
 the project's common ones, plus the Windows build's own; _WIN32 comes from the compiler.
 Headers: only the folders of the third-party libraries are on the include path, never
@@ -18,6 +20,7 @@ import concurrent.futures
 import json
 import os
 import pathlib
+import re
 import shlex
 import shutil
 import subprocess
@@ -33,6 +36,8 @@ WINDOWS_DEFINES = ["-DNOMINMAX", "-DUNICODE", "-D_UNICODE", "-DWIN32_LEAN_AND_ME
 LINKED_HEADER_FOLDERS = ("vips", "qpdf", "gtest", "gmock")
 QT_MODULES = ("Qt6Core", "Qt6Gui", "Qt6Widgets", "Qt6Test")
 LINUX_ONLY_TEXT = ('"/proc/',)
+X11_HEADERS = ("<xcb/", "<X11/")
+PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 GLIB_CONFIG = """\
 #include_next <glibconfig.h>
@@ -53,6 +58,23 @@ def sources(root):
                 continue
             found.append(relative)
     return found
+
+
+def uses_x11(root, relative, seen):
+    """Whether the file, or a header of the project that it includes, includes an X11 header."""
+    path = root / relative
+    if relative in seen or not path.is_file():
+        return False
+    seen.add(relative)
+    for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+        if line.lstrip().startswith("#") and "include" in line and any(
+                header in line for header in X11_HEADERS):
+            return True
+        included = PROJECT_INCLUDE.match(line)
+        if included and any(uses_x11(root, f"{folder}/{included.group(1)}", seen)
+                            for folder in ("src", "tests")):
+            return True
+    return False
 
 
 def include_folders(package_names):
@@ -113,9 +135,14 @@ def main():
             flags += ["-isystem", folder]
         defines = defines_by_file(compile_commands, root)
         files = sources(root)
+        x11_tests = [source for source in files
+                     if source.startswith("tests/") and uses_x11(root, source, set())]
+        files = [source for source in files if source not in x11_tests]
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
             results = list(pool.map(lambda source: check(root, source, flags, defines), files))
     failed = [problems for problems in results if problems]
+    if x11_tests:
+        print("Left out as X11 tests: " + ", ".join(x11_tests), end="\n\n")
     for problems in failed:
         print("\n".join(problems), end="\n\n")
     print(f"{len(files) - len(failed)} of {len(files)} sources compile for Windows")

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
@@ -74,6 +75,15 @@ bool InputLog::wait(QEvent::Type type, std::size_t since, const Point* near) con
   });
 }
 
+bool InputLog::wait_for_key(std::size_t since) const {
+  return wait_for([&] {
+    for (std::size_t i = since; i < _entries.size(); ++i) {
+      if (_entries[i].type == QEvent::KeyPress && _entries[i].key != Qt::Key_Shift) return true;
+    }
+    return false;
+  });
+}
+
 bool InputLog::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   switch (event->type()) {
@@ -84,7 +94,7 @@ bool InputLog::eventFilter(QObject* watched, QEvent* event) {
       _entries.push_back({event->type(), static_cast<QMouseEvent*>(event)->globalPosition()});
       break;
     case QEvent::KeyPress:
-      _entries.push_back({event->type(), {}});
+      _entries.push_back({event->type(), {}, static_cast<QKeyEvent*>(event)->key()});
       break;
     default:
       break;
@@ -195,7 +205,7 @@ bool DesktopUser::type(std::uint32_t keysym, bool shift) {
   fake(XCB_KEY_PRESS, key);
   fake(XCB_KEY_RELEASE, key);
   if (shift) fake(XCB_KEY_RELEASE, shift_key);
-  return _log.wait(QEvent::KeyPress, mark);
+  return _log.wait_for_key(mark);
 }
 
 void DesktopUser::request_close(const QWidget& window) {

@@ -35,6 +35,7 @@ class InputLog : public QObject {
   struct Entry {
     QEvent::Type type;
     QPointF global;  // logical; mouse events only
+    int key = 0;     // key events only
   };
 
   InputLog();
@@ -43,6 +44,8 @@ class InputLog : public QObject {
   // Waits for an event of `type` after the first `since` entries; with `near`, a mouse event
   // within a logical pixel of that native position.
   bool wait(QEvent::Type type, std::size_t since, const Point* near = nullptr) const;
+  // Waits for a key press after the first `since` entries, of a key other than Shift.
+  bool wait_for_key(std::size_t since) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

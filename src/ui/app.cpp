@@ -125,7 +125,7 @@ App::App(AppParts parts)
       _make_desktop(parts.make_desktop ? std::move(parts.make_desktop)
                                        : [] { return std::make_unique<WindowsDesktop>(); }),
       _dialogs(parts.dialogs ? parts.dialogs : std::make_shared<QtDialogs>()),
-      _pickers(parts.pickers ? parts.pickers : std::make_shared<ScreenPickers>()) {
+      _pickers(parts.pickers ? parts.pickers : std::make_shared<ScreenPickers>(_windows)) {
   // Held here until construction succeeds, so that a failed start-up leaves no window.
   std::unique_ptr<QWidget> made_root(parts.root ? nullptr : new QWidget);
   _root = parts.root ? parts.root : made_root.get();

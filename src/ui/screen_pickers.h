@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "ui/pickers.h"
+#include "windows_desktop/window_repository.h"
 
 namespace folivex {
 
@@ -8,9 +11,14 @@ namespace folivex {
 // window chooser.
 class ScreenPickers : public Pickers {
  public:
+  explicit ScreenPickers(std::shared_ptr<WindowRepository> windows);
+
   std::optional<Rect> pick_rect(QWidget* parent, const std::optional<Rect>& start) override;
   std::optional<Point> pick_point(QWidget* parent) override;
   std::optional<ChosenWindow> pick_window(QWidget* parent) override;
+
+ private:
+  std::shared_ptr<WindowRepository> _windows;
 };
 
 }  // namespace folivex

@@ -10,8 +10,11 @@
 int main(int argc, char** argv) {
 #if !defined(_WIN32)
   // The desktop code speaks X11; under Wayland the windows must go through Xwayland too, or
-  // the overlays and the page turns would not reach the same screen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // the overlays and the page turns would not reach the same screen. Without any X display
+  // Qt keeps its own choice, and the desktop code reports the missing display when used.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
 #endif
   QApplication application(argc, argv);
   QApplication::setApplicationName("Folivex");

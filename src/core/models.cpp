@@ -46,14 +46,14 @@ void Settings::validate() const {
     throw InvalidValueError("ページ数は1以上、間隔は0以上の有限値にしてください");
   }
   if ((key != "Left" && key != "Right") ||
-      (input_method != INPUT_CLICK && input_method != INPUT_KEYBOARD)) {
+      (input_method != METHOD_CLICK && input_method != METHOD_KEYBOARD)) {
     throw InvalidValueError("ページ送り設定が不正です");
   }
   if (split_order != SPLIT_RIGHT_TO_LEFT && split_order != SPLIT_LEFT_TO_RIGHT) {
     throw InvalidValueError("分割順序が不正です");
   }
   // A click point is two integers by construction, so its form cannot be wrong here.
-  if (!click_point && input_method == INPUT_CLICK) {
+  if (!click_point && input_method == METHOD_CLICK) {
     throw InvalidValueError("クリック位置を選択してください");
   }
   if (cover_enabled && !is_regular_file(cover_path)) {

@@ -8,8 +8,8 @@ namespace folivex {
 
 inline constexpr const char* SPLIT_RIGHT_TO_LEFT = "右→左";
 inline constexpr const char* SPLIT_LEFT_TO_RIGHT = "左→右";
-inline constexpr const char* INPUT_CLICK = "click";
-inline constexpr const char* INPUT_KEYBOARD = "keyboard";
+inline constexpr const char* METHOD_CLICK = "click";
+inline constexpr const char* METHOD_KEYBOARD = "keyboard";
 
 // Screen rectangle in native pixels; covers columns left..right-1 and rows top..bottom-1.
 struct Rect {
@@ -44,7 +44,7 @@ struct Settings {
   bool cover_enabled = false;
   std::string cover_path;
   std::optional<Rect> coords;
-  std::string input_method = INPUT_CLICK;
+  std::string input_method = METHOD_CLICK;
   std::optional<Point> click_point;
   std::string window_title;
   std::string window_executable;

@@ -107,7 +107,7 @@ Settings parse_settings(std::string_view text) {
       .cover_enabled = f[6] == TRUE_TEXT,
       .cover_path = f[7],
       .coords = read_coords(f),
-      .input_method = text_at(9, INPUT_CLICK),
+      .input_method = text_at(9, METHOD_CLICK),
       .click_point = read_click_point(f),
       .window_title = text_at(11, ""),
       .window_executable = text_at(12, ""),

@@ -223,8 +223,8 @@ void App::build_ui() {
   QHBoxLayout* row3 = add_strip(grid, 3, false);
   row3->addWidget(new QLabel("操作方法"));
   _method_group = new QButtonGroup(this);
-  click_method_btn = choice_button(_method_group, "クリック", INPUT_CLICK);
-  keyboard_method_btn = choice_button(_method_group, "キーボード", INPUT_KEYBOARD);
+  click_method_btn = choice_button(_method_group, "クリック", METHOD_CLICK);
+  keyboard_method_btn = choice_button(_method_group, "キーボード", METHOD_KEYBOARD);
   row3->addWidget(click_method_btn);
   row3->addWidget(keyboard_method_btn);
 
@@ -332,9 +332,9 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 
 void App::update_click_state() {
   const std::string& method = input_method.get();
-  click_point_btn->setEnabled(method == INPUT_CLICK && !_running);
-  left_key_btn->setEnabled(method == INPUT_KEYBOARD && !_running);
-  right_key_btn->setEnabled(method == INPUT_KEYBOARD && !_running);
+  click_point_btn->setEnabled(method == METHOD_CLICK && !_running);
+  left_key_btn->setEnabled(method == METHOD_KEYBOARD && !_running);
+  right_key_btn->setEnabled(method == METHOD_KEYBOARD && !_running);
   click_point_label->setText(_click_point ? qt("クリック位置 (" + std::to_string(_click_point->x) +
                                                ", " + std::to_string(_click_point->y) + ")")
                                           : QString(NO_CLICK_POINT_TEXT));

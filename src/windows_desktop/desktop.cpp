@@ -34,7 +34,7 @@ Screenshot WindowsDesktop::capture(const Rect& coords) {
 void WindowsDesktop::turn_page(const Settings& settings, WindowHandle hwnd) {
   const WindowHandle foreground = _windows->get_foreground_window();
   if (foreground == 0 || foreground != hwnd) throw RunTimeError(FOCUS_LOST_MESSAGE);
-  if (settings.input_method == INPUT_KEYBOARD) {
+  if (settings.input_method == METHOD_KEYBOARD) {
     _gui->press_key(lower_case(settings.key));
   } else {
     const Point point = settings.page_click_position();

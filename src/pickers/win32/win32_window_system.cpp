@@ -7,12 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "pickers/native_pointer_log.h"
-#include "pickers/window_system.h"
-
-// After the project's headers: winuser.h defines INPUT_KEYBOARD, a name of core/models.h.
 #include <windows.h>
 #include <windowsx.h>
+
+#include "pickers/native_pointer_log.h"
+#include "pickers/window_system.h"
 
 namespace folivex {
 namespace {

@@ -234,9 +234,9 @@ std::uint32_t X11WindowFunctions::get_window_thread_process_id(std::uint64_t hwn
   const xcb_query_extension_reply_t* resource =
       xcb_get_extension_data(_connection.get(), &xcb_res_id);
   if (resource == nullptr || !resource->present) return 0;
-  xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
   XcbReply<xcb_res_query_client_ids_reply_t> ids(xcb_res_query_client_ids_reply(
-      _connection.get(), xcb_res_query_client_ids(_connection.get(), 1, &spec), nullptr));
+      _connection.get(), xcb_res_query_client_ids(_connection.get(), 1, &wanted), nullptr));
   if (!ids) {
     _connection.check();
     return 0;

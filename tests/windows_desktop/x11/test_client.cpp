@@ -59,26 +59,28 @@ void TestClient::sync() {
       xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
 }
 
-xcb_window_t TestClient::create_window(const WindowSpec& spec, bool map) {
+xcb_window_t TestClient::create_window(const WindowSpec& shape, bool map) {
   const xcb_window_t window = xcb_generate_id(_connection);
-  const std::uint32_t values[] = {_screen->black_pixel, spec.override_redirect ? 1u : 0u,
-                                  spec.event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  const std::uint32_t values[] = {_screen->black_pixel, shape.override_redirect ? 1u : 0u,
+                                  shape.event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_create_window(_connection, XCB_COPY_FROM_PARENT, window, root(),
-                    static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
-                    static_cast<std::uint16_t>(spec.width), static_cast<std::uint16_t>(spec.height),
-                    0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                    static_cast<std::int16_t>(shape.x), static_cast<std::int16_t>(shape.y),
+                    static_cast<std::uint16_t>(shape.width),
+                    static_cast<std::uint16_t>(shape.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT,
                     XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-  if (spec.net_wm_name) {
+  if (shape.net_wm_name) {
     xcb_change_property(_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"),
-                        atom("UTF8_STRING"), 8, spec.net_wm_name->size(), spec.net_wm_name->data());
+                        atom("UTF8_STRING"), 8, shape.net_wm_name->size(),
+                        shape.net_wm_name->data());
   }
-  if (spec.wm_name) {
+  if (shape.wm_name) {
     xcb_change_property(_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
-                        atom(spec.wm_name_type), 8, spec.wm_name->size(), spec.wm_name->data());
+                        atom(shape.wm_name_type), 8, shape.wm_name->size(), shape.wm_name->data());
   }
-  if (spec.pid) {
+  if (shape.pid) {
     xcb_change_property(_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"),
-                        XCB_ATOM_CARDINAL, 32, 1, &*spec.pid);
+                        XCB_ATOM_CARDINAL, 32, 1, &*shape.pid);
   }
   if (!map) {
     sync();
@@ -86,7 +88,7 @@ xcb_window_t TestClient::create_window(const WindowSpec& spec, bool map) {
   }
   xcb_map_window(_connection, window);
   sync();
-  const bool managed = !window_manager_running() || spec.override_redirect;
+  const bool managed = !window_manager_running() || shape.override_redirect;
   if (!wait_until([&] {
         if (!is_viewable(window)) return false;
         if (managed) return true;

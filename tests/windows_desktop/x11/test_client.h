@@ -50,7 +50,7 @@ class TestClient {
 
   // Creates the window; with `map`, maps it and waits until it is shown (managed by the window
   // manager when there is one).
-  xcb_window_t create_window(const WindowSpec& spec, bool map = true);
+  xcb_window_t create_window(const WindowSpec& shape, bool map = true);
   void destroy_window(xcb_window_t window);
   // Asks the window manager to minimise the window and waits until it is (ICCCM WM_CHANGE_STATE).
   void iconify(xcb_window_t window);

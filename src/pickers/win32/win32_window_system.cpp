@@ -1,5 +1,8 @@
 // The overlays' window-system facts on Windows: the physical screen position of every mouse
 // message, windows that are always translucent, and SetForegroundWindow.
+#include <windows.h>
+#include <windowsx.h>
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>

@@ -10,9 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include <windows.h>
-#include <windowsx.h>
-
 #include "pickers/native_pointer_log.h"
 #include "pickers/window_system.h"
 

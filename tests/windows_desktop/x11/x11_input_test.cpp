@@ -30,14 +30,14 @@ std::uint32_t pattern(int x, int y) {
 
 // An override-redirect window over the whole screen, which the window manager leaves alone.
 WindowSpec whole_screen(const TestClient& client, std::uint32_t event_mask = 0) {
-  WindowSpec spec;
-  spec.x = 0;
-  spec.y = 0;
-  spec.width = client.screen_width();
-  spec.height = client.screen_height();
-  spec.override_redirect = true;
-  spec.event_mask = event_mask;
-  return spec;
+  WindowSpec shape;
+  shape.x = 0;
+  shape.y = 0;
+  shape.width = client.screen_width();
+  shape.height = client.screen_height();
+  shape.override_redirect = true;
+  shape.event_mask = event_mask;
+  return shape;
 }
 
 int count_entries(const std::string& folder) {
@@ -176,9 +176,9 @@ class X11EscWatch : public ::testing::Test {
 
 TEST_F(X11EscWatch, EscPressedWhileAnotherWindowHasTheFocusCallsTheCallback) {
   const xcb_window_t other = _client.create_window([] {
-    WindowSpec spec;
-    spec.net_wm_name = "another application";
-    return spec;
+    WindowSpec shape;
+    shape.net_wm_name = "another application";
+    return shape;
   }());
   _desktop.activate(other);
   ASSERT_TRUE(wait_until([&] { return _client.active_window() == other; }));

@@ -40,9 +40,9 @@ std::string own_executable() {
 }
 
 WindowSpec titled(const std::string& title) {
-  WindowSpec spec;
-  spec.net_wm_name = title;
-  return spec;
+  WindowSpec shape;
+  shape.net_wm_name = title;
+  return shape;
 }
 
 // The listed windows that belong to `ours`, in listed order: the display may still show windows
@@ -362,9 +362,9 @@ TEST_F(X11Windows, TurnPageAfterTheTargetWentFailsWithTheFocusMessage) {
 }
 
 TEST_F(X11Windows, TurnPageSendsTheKeyOrClickToTheFocusedTarget) {
-  WindowSpec spec = titled("target");
-  spec.event_mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS;
-  const xcb_window_t target = _client.create_window(spec);
+  WindowSpec shape = titled("target");
+  shape.event_mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS;
+  const xcb_window_t target = _client.create_window(shape);
   _desktop.activate(target);
   ASSERT_TRUE(wait_until([&] { return _client.active_window() == target; }));
   ASSERT_TRUE(wait_until([&] {

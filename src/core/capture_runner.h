@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -9,16 +10,26 @@
 
 namespace folivex {
 
+// A run that published its PDF.
+struct CaptureResult {
+  std::filesystem::path pdf;
+  // Page images saved.
+  std::size_t pages = 0;
+  // The run waited for changes and the page stopped changing before `count` was reached.
+  bool book_ended = false;
+
+  bool operator==(const CaptureResult&) const = default;
+};
+
 // Carries out capture runs; the main window's view of CaptureService.
 class CaptureRunner {
  public:
   using Progress = std::function<void(double percent)>;
 
   virtual ~CaptureRunner() = default;
-  // The published PDF's path, or nothing when cancelled. Every failure passes out.
-  virtual std::optional<std::filesystem::path> run(const CaptureRequest& request,
-                                                   CancelSignal& cancel,
-                                                   const Progress& progress) = 0;
+  // What was published, or nothing when cancelled. Every failure passes out.
+  virtual std::optional<CaptureResult> run(const CaptureRequest& request, CancelSignal& cancel,
+                                           const Progress& progress) = 0;
 };
 
 }  // namespace folivex

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/image_library.h"
 #include "core/number_parser.h"
 #include "core/paths.h"
+#include "core/turn_watch.h"
 
 namespace folivex {
 namespace {
@@ -48,31 +50,45 @@ std::string page_file_name(std::size_t number) {
 
 }  // namespace
 
-CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds)
-    : _desktop(desktop), _pdf_writer(pdf_writer), _settle_seconds(settle_seconds) {}
+CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds,
+                               Clock& clock, Warn warn)
+    : _desktop(desktop),
+      _pdf_writer(pdf_writer),
+      _settle_seconds(settle_seconds),
+      _clock(clock),
+      _warn(std::move(warn)) {}
 
-std::optional<fs::path> CaptureService::run(const CaptureRequest& request, CancelSignal& cancel,
-                                            const Progress& progress) {
+std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
+                                                 CancelSignal& cancel, const Progress& progress) {
   request.validate();
   create_output_folder(path_from_utf8(request.settings.save_dir));
   const CancelWatch watch = _desktop.watch_cancel([&cancel] {
     // Only the run's own signal is touched; the hook's thread does nothing else.
     cancel.set();
   });
-  std::optional<fs::path> result;
+  std::vector<std::string> warnings;
+  const auto tell = [&] {
+    if (_warn) {
+      for (const std::string& warning : warnings) _warn(warning);
+    }
+  };
+  std::optional<CaptureResult> result;
   try {
-    result = _run_watched(request, cancel, progress);
+    result = _run_watched(request, cancel, progress, warnings);
   } catch (...) {
     _desktop.unwatch_cancel(watch);
+    tell();
     throw;
   }
   _desktop.unwatch_cancel(watch);
+  tell();
   return result;
 }
 
-std::optional<fs::path> CaptureService::_run_watched(const CaptureRequest& request,
-                                                     CancelSignal& cancel,
-                                                     const Progress& progress) {
+std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& request,
+                                                          CancelSignal& cancel,
+                                                          const Progress& progress,
+                                                          std::vector<std::string>& warnings) {
   const Settings& s = request.settings;
   const fs::path output = path_from_utf8(s.save_dir);
 
@@ -84,12 +100,19 @@ std::optional<fs::path> CaptureService::_run_watched(const CaptureRequest& reque
   const double interval = parse_real(s.interval);
   const std::size_t shots = s.split ? (count + 1) / 2 : count;
 
+  TurnWatch turns(_desktop, _clock, cancel, request.hwnd);
   std::vector<fs::path> pages;
+  std::optional<Screenshot> previous;  // fixed intervals: the shot before, to find repeats
+  std::optional<Screenshot> waited;    // waiting for changes: the next shot, already taken
+  bool unsettled = false;
+  bool book_ended = false;
   for (std::size_t index = 0; index < shots; ++index) {
     if (cancel.is_set()) return std::nullopt;
+    Screenshot shot = waited ? std::move(*waited) : turns.shoot(*s.coords);
+    waited.reset();
+    const std::size_t first_page = pages.size();
     {
-      // Scoped so that the screenshot and its pages are released before the next shot.
-      const Screenshot shot = _desktop.capture(*s.coords);
+      // Scoped so that the pages are released before the next shot.
       const vips::VImage whole = image_from_screenshot(shot);
       std::vector<vips::VImage> shot_pages;
       if (s.split) {
@@ -105,18 +128,38 @@ std::optional<fs::path> CaptureService::_run_watched(const CaptureRequest& reque
         pages.push_back(file);
       }
     }
+    const bool repeated = previous && same_picture(shot, *previous);
+    for (std::size_t page = first_page; page < pages.size(); ++page) {
+      const std::string name = page_file_name(page + 1);
+      if (repeated) warnings.push_back(name + " は前のページと同じです");
+      if (unsettled) warnings.push_back(name + " は画面の変化が止まらないまま撮影しました");
+    }
     progress(static_cast<double>(index + 1) / static_cast<double>(shots) * 100.0);
     if (cancel.is_set()) return std::nullopt;
-    if (index + 1 < shots) {
-      _desktop.turn_page(s, request.hwnd);
-      if (cancel.wait(interval)) return std::nullopt;
+    if (index + 1 == shots) break;
+    _desktop.turn_page(s, request.hwnd);
+    if (!s.wait_for_change) {
+      if (turns.pause(interval)) return std::nullopt;
+      previous = std::move(shot);
+      continue;
     }
+    PageChange change = turns.next_page(*s.coords, shot, interval);
+    if (change.kind == PageChange::Kind::CANCELLED) return std::nullopt;
+    if (change.kind == PageChange::Kind::UNCHANGED) {
+      book_ended = true;
+      progress(100.0);
+      break;
+    }
+    unsettled = change.kind == PageChange::Kind::UNSETTLED;
+    waited = std::move(change.shot);
   }
 
   std::optional<fs::path> cover;
   if (s.cover_enabled) cover = prepare_cover(s, capture_folder);
   if (cancel.is_set()) return std::nullopt;
-  return _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel);
+  std::optional<fs::path> pdf = _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel);
+  if (!pdf) return std::nullopt;
+  return CaptureResult{.pdf = std::move(*pdf), .pages = pages.size(), .book_ended = book_ended};
 }
 
 std::array<vips::VImage, 2> CaptureService::split_image(const vips::VImage& img,

@@ -7,9 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/cancel_signal.h"
 #include "core/capture_runner.h"
+#include "core/clock.h"
 #include "core/desktop.h"
 #include "core/document_writer.h"
 #include "core/models.h"
@@ -20,12 +22,18 @@ namespace folivex {
 // Holds no state between runs; the collaborators must outlive the service.
 class CaptureService : public CaptureRunner {
  public:
-  // `settle_seconds` is the pause after activating the window; tests shorten it.
-  CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds = 1.0);
+  // Takes one line of text worth a user's attention that does not stop the run.
+  using Warn = std::function<void(const std::string& text)>;
 
-  // The published PDF's path, or nothing when cancelled. Every failure passes out.
-  std::optional<std::filesystem::path> run(const CaptureRequest& request, CancelSignal& cancel,
-                                           const Progress& progress) override;
+  // `settle_seconds` is the pause after activating the window; tests shorten it. `warn` hears
+  // of pages that repeat the one before them and of pages that never held still; it is
+  // called on the thread of `run`, after the run's last desktop operation.
+  CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds = 1.0,
+                 Clock& clock = steady_clock(), Warn warn = {});
+
+  // What was published, or nothing when cancelled. Every failure passes out.
+  std::optional<CaptureResult> run(const CaptureRequest& request, CancelSignal& cancel,
+                                   const Progress& progress) override;
 
   // The two halves of a spread in page order: right then left for "右→左", else left then
   // right. The right half is the wider one when the width is odd.
@@ -37,12 +45,15 @@ class CaptureService : public CaptureRunner {
                                              const std::filesystem::path& temp);
 
  private:
-  std::optional<std::filesystem::path> _run_watched(const CaptureRequest& request,
-                                                    CancelSignal& cancel, const Progress& progress);
+  std::optional<CaptureResult> _run_watched(const CaptureRequest& request, CancelSignal& cancel,
+                                            const Progress& progress,
+                                            std::vector<std::string>& warnings);
 
   Desktop& _desktop;
   DocumentWriter& _pdf_writer;
   double _settle_seconds;
+  Clock& _clock;
+  Warn _warn;
 };
 
 }  // namespace folivex

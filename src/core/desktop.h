@@ -21,6 +21,12 @@ class Desktop {
   // Brings the window to the front, restoring it when minimised.
   virtual void activate(WindowHandle hwnd) = 0;
   virtual Screenshot capture(const Rect& coords) = 0;
+  // Fails, as turn_page does, unless the window is the one in front: checked before every
+  // capture so that a closed, hidden or covered window never yields a page.
+  virtual void ensure_in_front(WindowHandle hwnd) = 0;
+  // Fails with the same error once the window has been destroyed; cheap enough to call
+  // every few tens of milliseconds while a run waits.
+  virtual void ensure_exists(WindowHandle hwnd) = 0;
   // Turns one page as the settings say (key press or click).
   virtual void turn_page(const Settings& settings, WindowHandle hwnd) = 0;
   // Calls `on_escape` for every Esc press anywhere, possibly on another thread, until

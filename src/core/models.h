@@ -48,6 +48,9 @@ struct Settings {
   std::optional<Point> click_point;
   std::string window_title;
   std::string window_executable;
+  // After each page turn, wait until the captured rectangle has changed and settled; the
+  // interval is then the longest wait for the change.
+  bool wait_for_change = false;
 
   bool operator==(const Settings&) const = default;
 

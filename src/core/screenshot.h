@@ -16,4 +16,7 @@ struct Screenshot {
   std::vector<std::uint8_t> pixels;
 };
 
+// The same picture: size and colour of every pixel. BGRX's unused byte is not looked at.
+bool same_picture(const Screenshot& a, const Screenshot& b);
+
 }  // namespace folivex

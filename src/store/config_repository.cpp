@@ -111,6 +111,7 @@ Settings parse_settings(std::string_view text) {
       .click_point = read_click_point(f),
       .window_title = text_at(11, ""),
       .window_executable = text_at(12, ""),
+      .wait_for_change = f.size() > 13 && f[13] == TRUE_TEXT,
   };
 }
 
@@ -143,7 +144,10 @@ std::vector<std::string> settings_fields(const Settings& s) {
       throw InvalidValueError(std::string("UTF-8 で書けない文字があります: ") + FIELD_NAMES[n]);
     }
   }
-  return std::vector<std::string>(fields.begin(), fields.end());
+  std::vector<std::string> record(fields.begin(), fields.end());
+  // Only when on, so that a file written with it off is what readers of 13 fields expect.
+  if (s.wait_for_change) record.emplace_back(TRUE_TEXT);
+  return record;
 }
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {

@@ -8,7 +8,8 @@
 
 namespace folivex {
 
-// The settings file: one CSV record of the 13 Settings fields in UTF-8, ended by CR LF.
+// The settings file: one CSV record of the 13 Settings fields in UTF-8, ended by CR LF, and
+// a 14th field "True" only when wait_for_change is on (anything else there reads as off).
 // Records of 8 to 12 fields from older files load too. Caches nothing: every load reads
 // the file, every save replaces it whole.
 class CsvSettingsRepository : public SettingsRepository {

@@ -118,6 +118,11 @@ std::string rect_text(const Rect& rect) {
          std::to_string(rect.right) + ", " + std::to_string(rect.bottom) + ")";
 }
 
+std::string completion_text(const CaptureResult& result) {
+  if (!result.book_ended) return "PDF作成完了";
+  return "ページが変わらなくなったため、" + std::to_string(result.pages) + " ページで終了しました";
+}
+
 App::App(AppParts parts)
     : _windows(parts.windows ? parts.windows : std::make_shared<WindowRepository>()),
       _cancel(std::make_shared<CancelSignal>()),
@@ -218,6 +223,11 @@ void App::build_ui() {
   split_combo->setMinimumWidth(char_width(split_combo, 7));
   split_combo->setEnabled(false);
   row2->addWidget(split_combo);
+  // Right-aligned under the interval, which it turns into the longest wait for a change.
+  row2->addStretch(1);
+  wait_check = new QCheckBox("ページの変化を待つ");
+  row2->addWidget(wait_check);
+  row2->addSpacing(5);
 
   // Row 3: page-turn method.
   QHBoxLayout* row3 = add_strip(grid, 3, false);
@@ -313,6 +323,11 @@ void App::build_ui() {
     update_cover_state();
     save_config();
   });
+  wait_var.listen([this] { wait_check->setChecked(wait_var.get()); });
+  connect(wait_check, &QCheckBox::clicked, this, [this](bool on) {
+    wait_var.set(on);
+    save_config();
+  });
   for (QLineEdit* field : {save_entry, count, interval}) field->installEventFilter(this);
 }
 
@@ -376,7 +391,8 @@ Settings App::_settings() const {
                   .input_method = input_method.get(),
                   .click_point = _click_point,
                   .window_title = _window_title,
-                  .window_executable = _window_executable};
+                  .window_executable = _window_executable,
+                  .wait_for_change = wait_var.get()};
 }
 
 void App::load_config() {
@@ -391,6 +407,7 @@ void App::load_config() {
     split_var.set(s.split);
     split_order.set(s.split_order);
     cover_var.set(s.cover_enabled);
+    wait_var.set(s.wait_for_change);
     input_method.set(s.input_method);
     _coords = s.coords;
     _click_point = s.click_point;
@@ -435,7 +452,8 @@ void App::save_config() {
 void App::_make_service() {
   _desktop = _make_desktop();
   _pdf_writer = std::make_unique<PdfWriter>();
-  _service = std::make_shared<CaptureService>(*_desktop, *_pdf_writer);
+  _service =
+      std::make_shared<CaptureService>(*_desktop, *_pdf_writer, 1.0, steady_clock(), log_warning);
 }
 
 void App::run_process() {
@@ -466,7 +484,7 @@ void App::_execute(CaptureRequest request, std::shared_ptr<CaptureRunner> servic
                    std::shared_ptr<CancelSignal> cancel,
                    std::shared_ptr<std::atomic<bool>> finished) {
   try {
-    std::optional<fs::path> result = service->run(request, *cancel, [this](double percent) {
+    std::optional<CaptureResult> result = service->run(request, *cancel, [this](double percent) {
       _events.post(RunEvent{.kind = RunEvent::Kind::PROGRESS, .percent = percent});
     });
     _events.post(RunEvent{.kind = RunEvent::Kind::DONE, .result = std::move(result)});
@@ -513,7 +531,10 @@ void App::_finish_run(const RunEvent& event) {
   } else if (!event.result) {
     _dialogs->information(_root, "中断", "処理を中断しました");
   } else {
-    _dialogs->information(_root, "完了", "PDF作成完了");
+    const std::string text = completion_text(*event.result);
+    // A run that ended early is worth a line next to the warnings of its pages.
+    if (event.result->book_ended) log_info(text);
+    _dialogs->information(_root, "完了", text);
   }
 }
 

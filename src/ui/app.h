@@ -116,6 +116,7 @@ class App : public QObject {
   QLineEdit* interval = nullptr;
   QCheckBox* split_check = nullptr;
   QComboBox* split_combo = nullptr;
+  QCheckBox* wait_check = nullptr;
   QRadioButton* click_method_btn = nullptr;
   QRadioButton* keyboard_method_btn = nullptr;
   QPushButton* click_point_btn = nullptr;
@@ -135,6 +136,7 @@ class App : public QObject {
   ValueHolder<std::string> split_order{"右→左"};
   ValueHolder<std::string> input_method{"click"};
   ValueHolder<bool> cover_var{false};
+  ValueHolder<bool> wait_var{false};
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -180,6 +182,9 @@ class App : public QObject {
 
 // First `limit` code points of UTF-8 text.
 std::string first_code_points(const std::string& text, int limit);
+
+// The text of the box that ends a completed run.
+std::string completion_text(const CaptureResult& result);
 
 // "(left, top, right, bottom)".
 std::string rect_text(const Rect& rect);

@@ -6,15 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "core/capture_runner.h"
+
 namespace folivex {
 
 // A report of the worker to the GUI thread.
 struct RunEvent {
   enum class Kind { PROGRESS, DONE, FAILURE };
   Kind kind = Kind::PROGRESS;
-  double percent = 0;                           // PROGRESS
-  std::optional<std::filesystem::path> result;  // DONE: the PDF, or nothing when cancelled
-  std::string message;                          // FAILURE
+  double percent = 0;                   // PROGRESS
+  std::optional<CaptureResult> result;  // DONE: what was published, or nothing when cancelled
+  std::string message;                  // FAILURE
 };
 
 // First in, first out, safe between threads, unbounded.

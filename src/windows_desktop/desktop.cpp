@@ -31,9 +31,19 @@ Screenshot WindowsDesktop::capture(const Rect& coords) {
                     .pixels = std::move(image.bgrx)};
 }
 
-void WindowsDesktop::turn_page(const Settings& settings, WindowHandle hwnd) {
+void WindowsDesktop::ensure_in_front(WindowHandle hwnd) {
   const WindowHandle foreground = _windows->get_foreground_window();
   if (foreground == 0 || foreground != hwnd) throw RunTimeError(FOCUS_LOST_MESSAGE);
+}
+
+// A closed viewer ends the run with the message of the focus check, which the user already
+// knows from page turns.
+void WindowsDesktop::ensure_exists(WindowHandle hwnd) {
+  if (!_windows->is_window(hwnd)) throw RunTimeError(FOCUS_LOST_MESSAGE);
+}
+
+void WindowsDesktop::turn_page(const Settings& settings, WindowHandle hwnd) {
+  ensure_in_front(hwnd);
   if (settings.input_method == METHOD_KEYBOARD) {
     _gui->press_key(lower_case(settings.key));
   } else {

@@ -23,6 +23,8 @@ class WindowsDesktop : public Desktop {
 
   void activate(WindowHandle hwnd) override;
   Screenshot capture(const Rect& coords) override;
+  void ensure_in_front(WindowHandle hwnd) override;
+  void ensure_exists(WindowHandle hwnd) override;
   void turn_page(const Settings& settings, WindowHandle hwnd) override;
   CancelWatch watch_cancel(std::function<void()> on_escape) override;
   void unwatch_cancel(CancelWatch watch) override;

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/image_library.h"
+#include "core/turn_watch.h"
 #include "fake_desktop.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -35,9 +36,15 @@ class CaptureRun : public ::testing::Test {
                     .input_method = "keyboard"};
   }
 
-  std::optional<fs::path> run(const Settings& s) {
+  std::optional<CaptureResult> run_full(const Settings& s) {
     return service.run(CaptureRequest{s, WINDOW}, cancel,
                        [this](double percent) { progress.push_back(percent); });
+  }
+
+  std::optional<fs::path> run(const Settings& s) {
+    const std::optional<CaptureResult> result = run_full(s);
+    if (!result) return std::nullopt;
+    return result->pdf;
   }
 
   std::vector<fs::path> capture_folders() const {
@@ -63,7 +70,9 @@ class CaptureRun : public ::testing::Test {
   testing::TempFolder folder;
   FakeDesktop desktop;
   FakeDocumentWriter writer;
-  CaptureService service{desktop, writer, 0.0};
+  std::vector<std::string> warnings;
+  CaptureService service{desktop, writer, 0.0, steady_clock(),
+                         [this](const std::string& text) { warnings.push_back(text); }};
   CancelSignal cancel;
   std::vector<double> progress;
 };
@@ -180,8 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CaptureRun, CallsTheDesktopInOrderAndUnwatchesLast) {
   Settings s = settings("2");
   run(s);
-  EXPECT_THAT(desktop.calls, ElementsAre("watch_cancel", "activate 77", "capture", "turn_page 77",
-                                         "capture", "unwatch_cancel 42"));
+  EXPECT_THAT(desktop.calls,
+              ElementsAre("watch_cancel", "activate 77", "ensure_in_front 77", "capture",
+                          "turn_page 77", "ensure_in_front 77", "capture", "unwatch_cancel 42"));
   ASSERT_EQ(desktop.turn_settings.size(), 1u);
   EXPECT_EQ(desktop.turn_settings[0], s);
   ASSERT_EQ(writer.calls.size(), 1u);
@@ -355,6 +365,174 @@ TEST_F(CaptureRun, PageThatCannotBeSavedIsAFileSystemError) {
   EXPECT_THROW(run(settings("2")), FileSystemError);
   EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
 }
+
+// A viewer's book as the fake desktop shows it: page k (seed k) is drawn `delay` seconds
+// after the turn to it, until then the page before stays; turning past the last page does
+// nothing.
+struct FakeBook {
+  testing::FakeClock& clock;
+  int length;
+  double delay = 0.2;
+  int page = 0;
+  double turned_at = -1e9;
+
+  void turn() {
+    if (page + 1 >= length) return;
+    ++page;
+    turned_at = clock.now();
+  }
+  Screenshot show(const Rect& area) const {
+    const int seed = clock.now() - turned_at < delay ? page - 1 : page;
+    return testing::patterned_screenshot(area.width(), area.height(), seed);
+  }
+};
+
+// Runs against a FakeBook on a clock that only moves in waits.
+class WaitingRun : public CaptureRun {
+ protected:
+  void SetUp() override {
+    desktop.hooks["turn_page"] = [this] { book.turn(); };
+    desktop.screen = [this](const Rect& area) { return book.show(area); };
+  }
+
+  std::optional<CaptureResult> run_waiting(Settings s) {
+    s.wait_for_change = true;
+    s.interval = "2";
+    return waiting.run(CaptureRequest{s, WINDOW}, cancel,
+                       [this](double percent) { progress.push_back(percent); });
+  }
+
+  testing::FakeClock clock;
+  FakeBook book{clock, 3};
+  CaptureService waiting{desktop, writer, 0.0, clock,
+                         [this](const std::string& text) { warnings.push_back(text); }};
+};
+
+struct BookCase {
+  std::string name;
+  int length;  // of the book
+  std::string count;
+  bool split;
+  std::size_t pages;
+  bool book_ended;
+  int turns;
+};
+
+class WaitingRunBooks : public WaitingRun, public ::testing::WithParamInterface<BookCase> {};
+
+TEST_P(WaitingRunBooks, TakesEachPageOnceAndStopsWhereTheBookEnds) {
+  const BookCase& c = GetParam();
+  book.length = c.length;
+  Settings s = settings(c.count);
+  s.split = c.split;
+
+  const std::optional<CaptureResult> result = run_waiting(s);
+
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, (CaptureResult{folder / "out" / "cap_output.pdf", c.pages, c.book_ended}));
+  EXPECT_EQ(desktop.count_of("turn_page"), c.turns);
+  ASSERT_EQ(writer.calls.size(), 1u);
+  ASSERT_EQ(writer.calls[0].files.size(), c.pages);
+  EXPECT_EQ(progress.back(), 100.0);
+  EXPECT_TRUE(warnings.empty());
+  if (c.split) return;
+  for (std::size_t i = 0; i < c.pages; ++i) {
+    EXPECT_EQ(rgb_pixels(writer.calls[0].files[i]),
+              rgb_region(testing::patterned_screenshot(6, 4, int(i)), 0, 6))
+        << "page " << i + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, WaitingRunBooks,
+    ::testing::Values(BookCase{"LongerThanTheCount", 5, "3", false, 3, false, 2},
+                      BookCase{"ExactlyTheCount", 3, "3", false, 3, false, 2},
+                      BookCase{"ShorterThanTheCount", 3, "10", false, 3, true, 3},
+                      BookCase{"KeyTheViewerIgnores", 1, "5", false, 1, true, 1},
+                      BookCase{"SpreadsShorterThanTheCount", 2, "9", true, 4, true, 2}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(WaitingRun, NeverTakesAPagePastTheSettleTimeEarly) {
+  book.length = 4;
+  book.delay = 0.5;
+  ASSERT_TRUE(run_waiting(settings("4")));
+  // Three turns, each waited out until drawn and still: the pages could not come sooner.
+  EXPECT_GE(clock.now() - 1000, 3 * (0.5 + TurnWatch::SETTLE_SECONDS));
+  EXPECT_LE(clock.now() - 1000, 3 * (0.5 + TurnWatch::SETTLE_SECONDS + 0.15));
+}
+
+TEST_F(WaitingRun, PictureThatNeverHoldsStillIsTakenWithAWarning) {
+  // The second page has a blinking caret: it changes every 0.1 s for ever.
+  desktop.screen = [this](const Rect& area) {
+    const int blink = book.page == 1 ? int((clock.now() - 1000) * 10) % 2 : 0;
+    return testing::patterned_screenshot(area.width(), area.height(), book.page * 10 + blink);
+  };
+  const std::optional<CaptureResult> result = run_waiting(settings("3"));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->pages, 3u);
+  EXPECT_FALSE(result->book_ended);
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"cap_0002.png は画面の変化が止まらないまま撮影しました"});
+}
+
+TEST_F(WaitingRun, EscWhilePollingKeepsThePagesUpToTheLastShot) {
+  book.length = 1;  // nothing changes: only the Esc ends the wait
+  desktop.hooks["capture#4"] = [this] { desktop.press_escape(); };
+  EXPECT_EQ(run_waiting(settings("3")), std::nullopt);
+  EXPECT_EQ(page_names(), std::vector<std::string>{"cap_0001.png"});
+  EXPECT_TRUE(writer.calls.empty());
+  EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+}
+
+TEST_F(WaitingRun, ViewerClosedDuringAFixedWaitFailsWithinASlice) {
+  desktop.failures["ensure_exists#2"] = [] { throw RunTimeError("closed"); };
+  Settings s = settings("3");
+  s.interval = "5";
+  EXPECT_THROW(waiting.run(CaptureRequest{s, WINDOW}, cancel, [](double) {}), RunTimeError);
+  EXPECT_LE(clock.now() - 1000, 2 * TurnWatch::POLL_SECONDS + 1e-9);
+  EXPECT_EQ(page_names(), std::vector<std::string>{"cap_0001.png"});
+  EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+}
+
+struct RepeatCase {
+  std::string name;
+  std::string count;
+  bool split;
+  std::vector<int> shots;  // seed of each capture
+  std::vector<std::string> warnings;
+};
+
+class FixedRunRepeats : public CaptureRun, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(FixedRunRepeats, NamesEveryPageThatRepeatsThePageBefore) {
+  const RepeatCase& c = GetParam();
+  desktop.screen = [&c, this](const Rect& area) {
+    const int seed = c.shots.at(std::size_t(desktop.count_of("capture") - 1));
+    return testing::patterned_screenshot(area.width(), area.height(), seed);
+  };
+  Settings s = settings(c.count);
+  s.split = c.split;
+  ASSERT_TRUE(run(s));
+  EXPECT_EQ(warnings, c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shots, FixedRunRepeats,
+    ::testing::Values(
+        RepeatCase{"AllDifferent", "3", false, {0, 1, 2}, {}},
+        RepeatCase{"TurnsThatDidNotHappen",
+                   "5",
+                   false,
+                   {0, 0, 1, 2, 2},
+                   {"cap_0002.png は前のページと同じです", "cap_0005.png は前のページと同じです"}},
+        RepeatCase{"SpreadNamesBothHalves",
+                   "4",
+                   true,
+                   {0, 0},
+                   {"cap_0003.png は前のページと同じです", "cap_0004.png は前のページと同じです"}},
+        // The same picture apart from a turn in between is not a repeat.
+        RepeatCase{"SameAsTwoBackIsFine", "3", false, {0, 1, 0}, {}}),
+    [](const auto& test) { return test.param.name; });
 
 // Writes a solid image of the given size to `file` (format from the extension).
 void write_solid(const fs::path& file, int width, int height, std::vector<double> colour) {

@@ -7,20 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/desktop.h"
 #include "core/document_writer.h"
 #include "support/test_images.h"
 
 namespace folivex::testing {
 
-// Records every call and serves patterned screenshots (seed = shot number from 0). A test
-// can make the n-th call of an operation (1-based) fail or run a hook first.
+// Records every call and serves patterned screenshots (seed = shot number from 0), or what
+// `screen` draws when it is set. A test can make the n-th call of an operation (1-based) fail
+// or run a hook first.
 class FakeDesktop : public Desktop {
  public:
   std::vector<std::string> calls;
   std::vector<Settings> turn_settings;
   PixelLayout layout = PixelLayout::RGB;
-  std::map<std::string, std::function<void()>> hooks;     // "capture#2" -> run before it
+  std::function<Screenshot(const Rect&)> screen;
+  // "capture#2" -> run before the second capture; "capture" -> before every one.
+  std::map<std::string, std::function<void()>> hooks;
   std::map<std::string, std::function<void()>> failures;  // "turn_page#1" -> throws
 
   void activate(WindowHandle hwnd) override { record("activate", std::to_string(hwnd)); }
@@ -28,8 +32,15 @@ class FakeDesktop : public Desktop {
   Screenshot capture(const Rect& coords) override {
     const int shot = _count["capture"];
     record("capture", "");
+    if (screen) return screen(coords);
     return patterned_screenshot(coords.width(), coords.height(), shot, layout);
   }
+
+  void ensure_in_front(WindowHandle hwnd) override {
+    record("ensure_in_front", std::to_string(hwnd));
+  }
+
+  void ensure_exists(WindowHandle hwnd) override { record("ensure_exists", std::to_string(hwnd)); }
 
   void turn_page(const Settings& settings, WindowHandle hwnd) override {
     turn_settings.push_back(settings);
@@ -61,6 +72,7 @@ class FakeDesktop : public Desktop {
  private:
   void record(const std::string& operation, const std::string& argument) {
     const std::string key = operation + "#" + std::to_string(++_count[operation]);
+    if (auto hook = hooks.find(operation); hook != hooks.end()) hook->second();
     if (auto hook = hooks.find(key); hook != hooks.end()) hook->second();
     if (auto failure = failures.find(key); failure != failures.end()) failure->second();
     calls.push_back(argument.empty() ? operation : operation + " " + argument);
@@ -68,6 +80,24 @@ class FakeDesktop : public Desktop {
 
   std::map<std::string, int> _count;
   std::function<void()> _on_escape;
+};
+
+// Time that passes only in waits, and at once: a test of minutes takes no time.
+class FakeClock : public Clock {
+ public:
+  double now() const override { return _now; }
+  bool wait(const CancelSignal& cancel, double seconds) override {
+    if (cancel.is_set()) return true;
+    if (seconds > 0) _now += seconds;
+    waits.push_back(seconds);
+    return cancel.is_set();
+  }
+  void advance(double seconds) { _now += seconds; }
+
+  std::vector<double> waits;
+
+ private:
+  double _now = 1000;
 };
 
 // Records what it is asked to publish; gives the destination or what `result` says.

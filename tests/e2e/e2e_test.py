@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""The whole road as a user takes it: the real folivex captures a book shown by feh.
+"""The whole road as a user takes it: the real folivex captures a book shown by a viewer.
 
-    e2e_test.py FOLIVEX CASE             runs one case of CASES and prints its figures
-    e2e_test.py FOLIVEX --screenshots DIR  saves pictures of the main window into DIR
+    e2e_test.py FOLIVEX CASE [PAGE_VIEWER]     runs one case and prints its figures
+    e2e_test.py FOLIVEX --screenshots DIR [PAGE_VIEWER]   saves pictures of the main window
+                                               (with PAGE_VIEWER, also waiting for changes)
 
+The cases of CASES capture from feh, those of VIEWER_CASES from the project's own page viewer
+(tests/viewer), which can draw late, show a placeholder, animate a turn and ignore keys.
 Runs on the X display in DISPLAY with a window manager; tests/tools/with_x11_display.sh
 provides a private one. Needs feh, xdotool, wmctrl, xwininfo, poppler-utils and python3-pil.
 """
@@ -28,6 +31,8 @@ VIEWER_POSITION = (620, 80)  # the 1280-pixel screen holds it and the main windo
 PAGE_SIZE = (320, 240)
 SPREAD_SIZE = (641, 240)  # odd: the right half is one column wider
 FOCUS_LOST_MESSAGE = "対象ウィンドウからフォーカスが移動したため中断しました"
+BOOK_END_MESSAGE = "ページが変わらなくなったため、{} ページで終了しました"
+REPEAT_WARNING = "{} は前のページと同じです"
 BOX_TITLES = ("完了", "中断", "エラー")  # the boxes that end a run
 SETTLE_SECONDS = 1.0  # the run's fixed wait after bringing the viewer to the front
 
@@ -54,7 +59,43 @@ CASES = {
     "split_right_to_left": Case(count=3, split_order="右→左"),
     "split_left_to_right": Case(count=4, split_order="左→右"),
     "escape": Case(count=3, interval="60", stop="escape"),
-    "close_viewer": Case(count=3, interval="5", stop="close_viewer"),
+    # The closed viewer ends the wait at once: the box comes long before the interval is over.
+    "close_viewer": Case(count=3, interval="60", stop="close_viewer"),
+}
+
+
+@dataclasses.dataclass(frozen=True)
+class ViewerCase:
+    count: int
+    book: int  # pages in the viewer's book
+    delay: float = 0.0  # the viewer's render delay in seconds
+    placeholder: str = "none"  # what it shows until a page is drawn: none, blank or icon
+    animation: int = 0  # frames of its turn animation, 40 ms each
+    ignore: str = ""  # a key it ignores
+    wait: bool = True  # ページの変化を待つ
+    interval: str = "4"  # with waiting: the longest wait for a change
+    stop: str = ""  # "", "escape" or "close_viewer": what the user does once page 1 is saved
+    repeated: tuple = ()  # the pages the log names as repeats of the page before
+
+
+VIEWER_CASES = {
+    # Waiting: every page once, in order, at render delays from 0.05 s to 1.5 s. Placeholders
+    # stay up well under the settle time of 0.3 s.
+    "wait_quick_render": ViewerCase(count=6, book=6, delay=0.05, animation=2),
+    "wait_blank_placeholder": ViewerCase(count=5, book=5, delay=0.15, placeholder="blank"),
+    "wait_icon_and_animation": ViewerCase(count=5, book=5, delay=0.2, placeholder="icon",
+                                          animation=3),
+    "wait_slow_render": ViewerCase(count=3, book=3, delay=1.5, animation=3, interval="5"),
+    # Waiting: the run ends where the page stops changing.
+    "wait_book_shorter": ViewerCase(count=8, book=3, delay=0.1, interval="1.5"),
+    "wait_ignored_key": ViewerCase(count=5, book=5, ignore="Right", interval="1.5"),
+    # Waiting: Esc and a closed viewer end a wait of a minute at once.
+    "wait_escape": ViewerCase(count=5, book=5, ignore="Right", interval="60", stop="escape"),
+    "wait_close_viewer": ViewerCase(count=5, book=5, ignore="Right", interval="60",
+                                    stop="close_viewer"),
+    # Fixed intervals shorter than the viewer's drawing: the log names the repeated pages.
+    "fixed_repeats": ViewerCase(count=4, book=4, delay=2.0, wait=False, interval="0.2",
+                                repeated=(2, 3, 4)),
 }
 
 
@@ -158,23 +199,26 @@ class Viewer:
     """feh showing the book at 1:1 in a window of the page's size; arrows and clicks turn pages."""
 
     def __init__(self, book, key, work, title=BOOK_TITLE):
-        self.title = title
         width, height = Image.open(book[0]).size
         # "Left" turns to the previous image: list the book backwards and start at its first page.
         files = book if key == "Right" else book[::-1]
         # A private configuration folder keeps the user's own feh bindings out.
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "viewer-config"))
-        self.process = subprocess.Popen(
-            ["feh", "--title", title, "--geometry",
-             f"{width}x{height}+{VIEWER_POSITION[0]}+{VIEWER_POSITION[1]}",
-             "--start-at", book[0], *files], env=env)
+        self._start(["feh", "--title", title, "--geometry",
+                     f"{width}x{height}+{VIEWER_POSITION[0]}+{VIEWER_POSITION[1]}",
+                     "--start-at", book[0], *files], env, title, book[0], (width, height))
+
+    def _start(self, command, env, title, first_page, size):
+        self.title = title
+        self.process = subprocess.Popen(command, env=env)
         try:
             # By process: xdotool cannot match a title that is not ASCII.
             self.window = wait_for("the viewer's window",
                                    lambda: search("--pid", str(self.process.pid)))[0]
             self.executable = os.readlink(f"/proc/{self.process.pid}/exe")
-            self.rect = client_rect(self.window)
-            first = Image.open(book[0]).convert("RGB")
+            left, top, _, _ = client_rect(self.window)
+            self.rect = (left, top, left + size[0], top + size[1])  # the page at the top left
+            first = Image.open(first_page).convert("RGB")
             wait_for("the viewer to show the first page at 1:1", lambda: self.shows(first))
         except BaseException:
             self.close()
@@ -193,6 +237,22 @@ class Viewer:
 
     def __exit__(self, *_):
         self.close()
+
+
+class PageViewer(Viewer):
+    """The project's own viewer (tests/viewer): Right turns forward, its "next" button too."""
+
+    def __init__(self, program, work, case, title=BOOK_TITLE):
+        options = ["--pages", str(case.book), "--size", f"{PAGE_SIZE[0]}x{PAGE_SIZE[1]}"]
+        folder = os.path.join(work, "book")
+        run(program, *options, "--save-book", folder)
+        self.book = sorted(glob.glob(os.path.join(folder, "page_*.png")))
+        options += ["--title", title, "--position", f"{VIEWER_POSITION[0]},{VIEWER_POSITION[1]}",
+                    "--render-delay", str(case.delay), "--placeholder", case.placeholder,
+                    "--animation", str(case.animation)]
+        if case.ignore:
+            options += ["--ignore-key", case.ignore]
+        self._start([program, *options], dict(os.environ), title, self.book[0], PAGE_SIZE)
 
 
 class Folivex:
@@ -277,13 +337,13 @@ class Folivex:
             self.process.wait()
 
 
-def settings_record(case, folivex_output, viewer):
+def settings_record(case, folivex_output, viewer, wait=False):
     left, top, right, bottom = viewer.rect
     click_point = f"{(left + right) // 2},{(top + bottom) // 2}" if case.method == "click" else ""
     return [folivex_output, case.key, str(case.count), case.interval,
             "True" if case.split_order else "False", case.split_order or "右→左",
             "False", "", f"{left},{top},{right},{bottom}", case.method, click_point,
-            viewer.title, viewer.executable]
+            viewer.title, viewer.executable] + (["True"] if wait else [])
 
 
 def check_pages(files, expected, what):
@@ -350,7 +410,7 @@ def run_case(binary, case, work):
             else:
                 viewer.close()
         box, title = folivex.wait_for_box(
-            timeout=60 if case.stop else 60 + shots * float(case.interval))
+            timeout=30 if case.stop else 60 + shots * float(case.interval))
         elapsed = time.monotonic() - started
         folivex.close_box(box)
         want_title = {"": "完了", "escape": "中断", "close_viewer": "エラー"}[case.stop]
@@ -373,16 +433,96 @@ def run_case(binary, case, work):
         else:
             if os.path.exists(pdf):
                 raise Failure("a stopped run wrote cap_output.pdf")
-            # Esc lands in the wait after the first turn; the closed viewer is noticed at the
-            # second turn, after a second shot of whatever was left on the screen.
-            expect_names(folder, 1 if case.stop == "escape" else 2)
+            # Esc lands in the wait after the first turn; the closed viewer ends that wait
+            # before anything else is captured.
+            expect_names(folder, 1)
             check_pages([os.path.join(folder, "cap_0001.png")], expected, "page file")
             if case.stop == "close_viewer" and FOCUS_LOST_MESSAGE not in folivex.log():
                 raise Failure(f'the error was not "{FOCUS_LOST_MESSAGE}"')
         folivex.close()
 
 
-def save_screenshots(binary, folder, work):
+def run_viewer_case(binary, viewer_program, case, work):
+    output = os.path.join(work, "app", "pdfOutput")
+    keys = Case(count=case.count, interval=case.interval)
+    with (PageViewer(viewer_program, work, case) as viewer,
+          Folivex(binary, os.path.join(work, "app"),
+                  settings_record(keys, output, viewer, case.wait)) as folivex):
+        with open(folivex.config_path, "rb") as f:
+            settings = f.read()
+        folivex.click_start()
+        started = time.monotonic()
+        if case.stop:
+            wait_for("the first page file",
+                     lambda: glob.glob(os.path.join(output, "*", "cap_0001.png")))
+            time.sleep(0.5)  # into the wait for the page that never changes
+            if case.stop == "escape":
+                run("xdotool", "key", "Escape")
+            else:
+                viewer.close()
+        # A stopped run's box comes long before its interval of a minute would have ended.
+        box, title = folivex.wait_for_box(timeout=30 if case.stop else 120)
+        elapsed = time.monotonic() - started
+        folivex.close_box(box)
+        want_title = {"": "完了", "escape": "中断", "close_viewer": "エラー"}[case.stop]
+        if title != want_title:
+            raise Failure(f'the run ended with the box "{title}" instead of "{want_title}"')
+        with open(folivex.config_path, "rb") as f:
+            if f.read() != settings:
+                raise Failure("the settings saved at the start differ from the ones loaded")
+        book = [Image.open(path).convert("RGB") for path in viewer.book]
+        folder = capture_folder(output)
+        pdf = os.path.join(output, "cap_output.pdf")
+        log = folivex.log()
+        if case.stop:
+            expect_names(folder, 1)
+            check_pages([os.path.join(folder, "cap_0001.png")], book, "page file")
+            if os.path.exists(pdf):
+                raise Failure("a stopped run wrote cap_output.pdf")
+            if case.stop == "close_viewer" and FOCUS_LOST_MESSAGE not in log:
+                raise Failure(f'the error was not "{FOCUS_LOST_MESSAGE}"')
+            folivex.close()
+            return
+        # A key the viewer ignores leaves page 1; fixed intervals too short repeat page 1.
+        stuck = case.ignore or case.repeated
+        taken = 1 if case.ignore else min(case.count, case.book)
+        expected = [book[0]] * taken if stuck else book[:taken]
+        expect_names(folder, taken)
+        check_pages([os.path.join(folder, name) for name in page_files(folder)], expected,
+                    "page file")
+        check_pdf(pdf, expected, work)
+        ended = BOOK_END_MESSAGE.format(taken)
+        if case.wait and (taken < case.count) != (ended in log):
+            raise Failure(f'"{ended}" is {"missing from" if ended not in log else "in"} the log')
+        named = [n for n in range(1, taken + 1) if REPEAT_WARNING.format(f"cap_{n:04}.png") in log]
+        if named != list(case.repeated):
+            raise Failure(f"the log names pages {named} as repeats instead of {case.repeated}")
+        print(f"figures: {taken} pages in {elapsed:.2f} s from the click on 開始 to 完了, "
+              f"render delay {case.delay} s, "
+              f"{'waiting for changes' if case.wait else 'interval ' + case.interval + ' s'}")
+        folivex.close()
+
+
+def union(*rects):
+    return (min(r[0] for r in rects), min(r[1] for r in rects),
+            max(r[2] for r in rects), max(r[3] for r in rects))
+
+
+def save_wait_screenshot(binary, viewer_program, folder, work):
+    """The main window set up to wait for changes, beside the viewer it captures from."""
+    case = ViewerCase(count=120, book=5, interval="3")
+    app = os.path.join(work, "Folivex-wait")
+    with (PageViewer(viewer_program, os.path.join(work, "viewer"), case) as viewer,
+          Folivex(binary, app, settings_record(Case(count=120, interval="3"),
+                                               os.path.join(app, "pdfOutput"), viewer, True))
+          as folivex):
+        wait_for("the start button to be drawn", folivex.start_button_centre)
+        grab(union(frame_rect(folivex.window), frame_rect(viewer.window))).save(
+            os.path.join(folder, "main_window_wait.png"))
+        folivex.close()
+
+
+def save_screenshots(binary, folder, work, viewer_program=None):
     """The main window at a first start, set up for a run, during it and at its end."""
     os.makedirs(folder, exist_ok=True)
     save = lambda window, name: grab(frame_rect(window)).save(os.path.join(folder, name))
@@ -406,21 +546,27 @@ def save_screenshots(binary, folder, work):
         time.sleep(0.3)  # lets the pump move the bar; only the picture depends on it
         save(folivex.window, "main_window_running.png")
         box, _ = folivex.wait_for_box(timeout=60)
-        window, dialog = frame_rect(folivex.window), frame_rect(box)
-        both = (min(window[0], dialog[0]), min(window[1], dialog[1]),
-                max(window[2], dialog[2]), max(window[3], dialog[3]))
-        grab(both).save(os.path.join(folder, "main_window_done.png"))
+        grab(union(frame_rect(folivex.window), frame_rect(box))).save(
+            os.path.join(folder, "main_window_done.png"))
         folivex.close_box(box)
         folivex.close()
+    if viewer_program:
+        save_wait_screenshot(binary, viewer_program, folder, work)
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[2] == "--screenshots":
-        task = lambda work: save_screenshots(os.path.abspath(sys.argv[1]), sys.argv[3], work)
-    elif len(sys.argv) == 3 and sys.argv[2] in CASES:
-        task = lambda work: run_case(os.path.abspath(sys.argv[1]), CASES[sys.argv[2]], work)
+    args = sys.argv[1:]
+    if len(args) in (3, 4) and args[1] == "--screenshots":
+        viewer = os.path.abspath(args[3]) if len(args) == 4 else None
+        task = lambda work: save_screenshots(os.path.abspath(args[0]), args[2], work, viewer)
+    elif len(args) == 2 and args[1] in CASES:
+        task = lambda work: run_case(os.path.abspath(args[0]), CASES[args[1]], work)
+    elif len(args) == 3 and args[1] in VIEWER_CASES:
+        task = lambda work: run_viewer_case(os.path.abspath(args[0]), os.path.abspath(args[2]),
+                                            VIEWER_CASES[args[1]], work)
     else:
-        sys.exit(f"usage: {sys.argv[0]} FOLIVEX {{{'|'.join(CASES)}|--screenshots DIR}}")
+        sys.exit(f"usage: {sys.argv[0]} FOLIVEX {{{'|'.join(CASES)}|--screenshots DIR [VIEWER]}}\n"
+                 f"       {sys.argv[0]} FOLIVEX {{{'|'.join(VIEWER_CASES)}}} PAGE_VIEWER")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))  # run the clean-ups on a time-out
     work = tempfile.mkdtemp(prefix="folivex-e2e.")
     try:

@@ -180,6 +180,18 @@ std::vector<ReadCase> reading_cases() {
       {"fourteenth_field_and_second_record_ignored",
        EXAMPLE_LINE.substr(0, EXAMPLE_LINE.size() - 2) + ",\"more\",x\r\n" + joined(BASE_FIELDS),
        EXAMPLE},
+      {"fourteenth_field_true_waits_for_change",
+       EXAMPLE_LINE.substr(0, EXAMPLE_LINE.size() - 2) + ",True\r\n",
+       [] {
+         Settings s = EXAMPLE;
+         s.wait_for_change = true;
+         return s;
+       }()},
+      {"fourteenth_field_lower_case_does_not", base_line(13, "v.exe,true"),
+       base_with([](Settings&) {})},
+      {"fourteenth_field_with_a_space_does_not", base_line(13, "v.exe, True"),
+       base_with([](Settings&) {})},
+      {"fourteenth_field_empty_does_not", base_line(13, "v.exe,"), base_with([](Settings&) {})},
       {"byte_order_mark_skipped", BOM + EXAMPLE_LINE, EXAMPLE},
       {"second_byte_order_mark_kept", BOM + BOM + joined(BASE_FIELDS),
        base_with([](Settings& s) { s.save_dir = "\uFEFFD:\\out"; })},
@@ -342,6 +354,11 @@ TEST(Saving, WritesTheExampleLinesByteForByte) {
   repository.save(Settings{.save_dir = "C:\\tool\\out"});
   EXPECT_EQ(read_bytes(folder / "config.csv"),
             "C:\\tool\\out,Left,1,1.0,False,右→左,False,,,click,,,\r\n");
+
+  // Waiting for changes adds a 14th field, and only then.
+  repository.save(Settings{.save_dir = "C:\\tool\\out", .wait_for_change = true});
+  EXPECT_EQ(read_bytes(folder / "config.csv"),
+            "C:\\tool\\out,Left,1,1.0,False,右→左,False,,,click,,,,True\r\n");
 }
 
 TEST(Saving, CreatesMissingFoldersAndLeavesOnlyTheFile) {
@@ -411,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"extreme_coordinates", Settings{.save_dir = "d",
                                                   .coords = Rect{INT_MIN, -1, 0, INT_MAX},
                                                   .click_point = Point{INT_MAX, INT_MIN}}},
+        RoundTrip{"waiting_for_changes", Settings{.save_dir = "d", .wait_for_change = true}},
         RoundTrip{"leading_feff_in_a_quoted_folder", Settings{.save_dir = "\uFEFF\"x\""}},
         RoundTrip{"second_byte_order_mark_inside_a_text",
                   Settings{.save_dir = "a\uFEFF", .window_title = "\uFEFF"}}),

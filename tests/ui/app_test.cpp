@@ -108,6 +108,8 @@ TEST_F(AppTest, FirstStartShowsTheDefaults) {
   EXPECT_FALSE(a.cover_check->isChecked());
   EXPECT_FALSE(a.cover_entry->isEnabled());
   EXPECT_FALSE(a.cover_btn->isEnabled());
+  EXPECT_EQ(a.wait_check->text(), "ページの変化を待つ");
+  EXPECT_FALSE(a.wait_check->isChecked());
   EXPECT_EQ(a.progress->value(), 0);
   EXPECT_TRUE(repository->saves.empty());
   EXPECT_TRUE(dialogs->boxes.empty());
@@ -190,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"SplitToggled", [](App& a, auto&) { a.split_check->click(); }, 1},
         TriggerCase{"OrderWritten", [](App& a, auto&) { a.split_order.set("左→右"); }, 1},
         TriggerCase{"CoverToggled", [](App& a, auto&) { a.cover_check->click(); }, 1},
+        TriggerCase{"WaitToggled", [](App& a, auto&) { a.wait_check->click(); }, 1},
         TriggerCase{"FolderChosen",
                     [](App& a, auto& d) {
                       d.folder = "/books";
@@ -218,7 +221,9 @@ TEST_F(AppTest, LoadFillsTheControlsWithoutSaving) {
   s.cover_path = "/c.png";
   s.click_point = Point{640, -12};
   s.coords = Rect{-1920, 0, -1, 1080};
+  s.wait_for_change = true;
   App& a = start(s);
+  EXPECT_TRUE(a.wait_check->isChecked());
   EXPECT_EQ(text(a.count), " 3 ");
   EXPECT_EQ(text(a.interval), "abc");
   EXPECT_TRUE(a.split_combo->isEnabled());
@@ -370,7 +375,7 @@ TEST_F(AppTest, RunReportsProgressAndEndsWithItsBox) {
                   {Action::Kind::PROGRESS, 50},
                   {Action::Kind::PROGRESS, 75},
                   {Action::Kind::PROGRESS, 100},
-                  {Action::Kind::RETURN, 0, folder / "out" / "cap_output.pdf"}});
+                  {Action::Kind::RETURN, 0, CaptureResult{folder / "out" / "cap_output.pdf", 4}}});
   a.start_btn->click();
   EXPECT_TRUE(a.running());
   EXPECT_EQ(repository->saves.size(), 1u) << "saved before the run";
@@ -418,6 +423,9 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, RunEnds,
     ::testing::Values(
         EndCase{"Cancelled", {Action::Kind::RETURN}, {"information", "中断", "処理を中断しました"}},
+        EndCase{"BookEnded",
+                {Action::Kind::RETURN, 0, CaptureResult{"out/cap_output.pdf", 7, true}},
+                {"information", "完了", "ページが変わらなくなったため、7 ページで終了しました"}},
         EndCase{"Failed",
                 {Action::Kind::FAIL, 0, std::nullopt,
                  "対象ウィンドウからフォーカスが移動したため中断しました"},

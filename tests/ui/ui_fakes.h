@@ -95,7 +95,7 @@ class ControlledRunner : public CaptureRunner {
   struct Action {
     enum class Kind { PROGRESS, RETURN, FAIL, WAIT_FOR_CANCEL } kind;
     double percent = 0;
-    std::optional<std::filesystem::path> result;
+    std::optional<CaptureResult> result;
     std::string message;
   };
 
@@ -115,8 +115,8 @@ class ControlledRunner : public CaptureRunner {
     _changed.notify_all();
   }
 
-  std::optional<std::filesystem::path> run(const CaptureRequest& request, CancelSignal& cancel,
-                                           const Progress& progress) override {
+  std::optional<CaptureResult> run(const CaptureRequest& request, CancelSignal& cancel,
+                                   const Progress& progress) override {
     {
       std::lock_guard lock(_mutex);
       requests.push_back(request);

@@ -185,6 +185,64 @@ TEST(WindowsDesktopTurnPage, FailsWithTheRightKindOfError) {
   EXPECT_THROW(f.desktop.turn_page(settings, TARGET), InvalidValueError);
 }
 
+TEST(WindowsDesktopTargetChecks, FailWithTheFocusMessageAndTouchNothing) {
+  const std::string focus_lost = "対象ウィンドウからフォーカスが移動したため中断しました";
+  struct Case {
+    std::string name;
+    std::function<void(WindowsDesktop&)> check;
+    WindowHandle foreground;
+    bool target_exists;
+    bool fails;
+    Calls calls;
+  };
+  const std::vector<Case> cases = {
+      {"InFront",
+       [](WindowsDesktop& d) { d.ensure_in_front(TARGET); },
+       TARGET,
+       true,
+       false,
+       {"GetForegroundWindow"}},
+      {"Covered",
+       [](WindowsDesktop& d) { d.ensure_in_front(TARGET); },
+       OTHER,
+       true,
+       true,
+       {"GetForegroundWindow"}},
+      {"NothingInFront",
+       [](WindowsDesktop& d) { d.ensure_in_front(TARGET); },
+       0,
+       true,
+       true,
+       {"GetForegroundWindow"}},
+      {"Exists",
+       [](WindowsDesktop& d) { d.ensure_exists(TARGET); },
+       OTHER,
+       true,
+       false,
+       {"IsWindow 7"}},
+      {"Destroyed",
+       [](WindowsDesktop& d) { d.ensure_exists(TARGET); },
+       OTHER,
+       false,
+       true,
+       {"IsWindow 7"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.state.windows = {testing::fake_window(OTHER, "Other")};
+    if (c.target_exists) f.state.windows.push_back(testing::fake_window(TARGET, "Target"));
+    f.state.foreground = c.foreground;
+    try {
+      c.check(f.desktop);
+      EXPECT_FALSE(c.fails) << c.name;
+    } catch (const RunTimeError& error) {
+      EXPECT_TRUE(c.fails) << c.name;
+      EXPECT_EQ(error.what(), focus_lost) << c.name;
+    }
+    EXPECT_EQ(f.state.calls, c.calls) << c.name;
+  }
+}
+
 TEST(WindowsDesktopFailures, AFailingFacilityCallPassesOutUnchanged) {
   Settings by_key;
   by_key.input_method = "keyboard";

@@ -1,0 +1,20 @@
+#include "core/clock.h"
+
+#include <chrono>
+
+namespace folivex {
+
+double SteadyClock::now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool SteadyClock::wait(const CancelSignal& cancel, double seconds) {
+  return cancel.wait(seconds);
+}
+
+Clock& steady_clock() {
+  static SteadyClock clock;
+  return clock;
+}
+
+}  // namespace folivex

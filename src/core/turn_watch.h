@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include "core/cancel_signal.h"
+#include "core/clock.h"
+#include "core/desktop.h"
+#include "core/models.h"
+#include "core/screenshot.h"
+
+namespace folivex {
+
+// What the rectangle did after a page turn.
+struct PageChange {
+  enum class Kind {
+    SETTLED,    // changed, then held still: `shot` is the new page
+    UNSETTLED,  // changed but never held still in time: `shot` is the latest picture
+    UNCHANGED,  // never changed: the book has ended or the turn did not reach the viewer
+    CANCELLED,
+  };
+  Kind kind = Kind::UNCHANGED;
+  std::optional<Screenshot> shot;
+};
+
+// The waits between a page turn and the next shot. Every wait ends at once on a cancel and
+// fails with the desktop's error as soon as the target window is gone; every capture is
+// preceded by the desktop's check that the target window is in front, so that nothing that
+// happens to lie behind a closed or covered viewer becomes a page.
+class TurnWatch {
+ public:
+  // Captures of a polled rectangle start at least this far apart.
+  static constexpr double POLL_SECONDS = 0.05;
+  // How long a changed picture must hold still to count as the drawn page. Longer than the
+  // gaps between the frames of a page-turn animation and the few milliseconds a viewer
+  // takes to paint, short against the time a page is read in.
+  static constexpr double SETTLE_SECONDS = 0.3;
+
+  TurnWatch(Desktop& desktop, Clock& clock, const CancelSignal& cancel, WindowHandle target);
+
+  // The rectangle as it is now, once the target window is found in front.
+  Screenshot shoot(const Rect& area);
+  // Waits `seconds`; true when cancelled.
+  bool pause(double seconds);
+  // Captures `area` until it differs from `previous` and has then stayed the same for
+  // SETTLE_SECONDS. A change must come within `timeout` (at least one capture is made); a
+  // change that comes gets its settle time even when that reaches past `timeout`.
+  PageChange next_page(const Rect& area, const Screenshot& previous, double timeout);
+
+ private:
+  Desktop& _desktop;
+  Clock& _clock;
+  const CancelSignal& _cancel;
+  WindowHandle _target;
+};
+
+}  // namespace folivex

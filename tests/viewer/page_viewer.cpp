@@ -1,0 +1,257 @@
+// A page viewer for the end-to-end tests and the benchmarks that behaves like real ones: it
+// shows page k of a generated book, turns on the arrow keys and on its own "next" button, and
+// can be told to draw pages late, to show a placeholder meanwhile, to animate the turn, and to
+// ignore keys. Turning past the last page, or back before the first, does nothing.
+//
+//   page_viewer [options]              shows the book
+//   page_viewer --save-book DIR ...    writes the book's pages as DIR/page_0001.png ... instead
+//
+// The page is drawn 1:1 at the window's top-left corner, the "next" button below it.
+
+#include <QApplication>
+#include <QColor>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int FRAME_MS = 40;  // between the frames of a turn animation
+
+enum class Placeholder { NONE, BLANK, ICON };
+
+struct Options {
+  QString title = "Page Viewer";
+  int pages = 10;
+  QSize size{320, 240};
+  QPoint position{620, 80};
+  int delay_ms = 0;
+  Placeholder placeholder = Placeholder::NONE;
+  int animation_frames = 0;
+  Qt::Key forward = Qt::Key_Right;
+  std::vector<Qt::Key> ignored;
+};
+
+// Page `number` (from 1): a colour, blocks and a large page number of its own.
+QImage draw_page(int number, QSize size) {
+  QRandomGenerator random(quint32(number) * 7919u);
+  const auto colour = [&] {
+    return QColor(int(random.bounded(256)), int(random.bounded(256)), int(random.bounded(256)));
+  };
+  QImage page(size, QImage::Format_RGB32);
+  page.fill(colour());
+  QPainter painter(&page);
+  for (int i = 0; i < 40; ++i) {
+    const int x = int(random.bounded(size.width()));
+    const int y = int(random.bounded(size.height()));
+    painter.fillRect(x, y, int(random.bounded(size.width() / 4 + 1)),
+                     int(random.bounded(size.height() / 4 + 1)), colour());
+  }
+  const QRect label(size.width() / 6, size.height() / 4, size.width() * 2 / 3, size.height() / 2);
+  painter.fillRect(label, Qt::white);
+  QFont font = painter.font();
+  font.setPixelSize(std::max(8, size.height() / 3));
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(label, Qt::AlignCenter, QString::number(number));
+  return page;
+}
+
+// What a viewer shows while it draws: a white page, with a clock when asked.
+QImage draw_placeholder(Placeholder kind, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  if (kind == Placeholder::ICON) {
+    QPainter painter(&image);
+    const int r = std::max(4, std::min(size.width(), size.height()) / 8);
+    const QPoint centre(size.width() / 2, size.height() / 2);
+    painter.setPen(QPen(Qt::gray, 3));
+    painter.drawEllipse(centre, r, r);
+    painter.drawLine(centre, centre + QPoint(0, -r * 3 / 4));
+    painter.drawLine(centre, centre + QPoint(r / 2, 0));
+  }
+  return image;
+}
+
+// Frame `i` of `n` of a turn: `to` slides in from the right over `from`.
+QImage draw_frame(const QImage& from, const QImage& to, int i, int n) {
+  QImage frame = from.copy();
+  const int shown = from.width() * i / (n + 1);
+  QPainter painter(&frame);
+  painter.drawImage(QPoint(from.width() - shown, 0), to, QRect(0, 0, shown, to.height()));
+  return frame;
+}
+
+class PageView : public QWidget {
+ public:
+  explicit PageView(QSize size) { setFixedSize(size); }
+  void show_image(QImage image) {
+    _image = std::move(image);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, _image); }
+
+ private:
+  QImage _image;
+};
+
+class Viewer : public QWidget {
+ public:
+  explicit Viewer(Options options) : _options(std::move(options)) {
+    setWindowTitle(_options.title);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _view = new PageView(_options.size);
+    layout->addWidget(_view);
+    auto* next = new QPushButton("next");
+    // The keys stay with the window, as in a viewer whose toolbar takes no focus.
+    next->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(next);
+    connect(next, &QPushButton::clicked, this, [this] { _turn(+1); });
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
+    move(_options.position);
+    _view->show_image(_page(1));
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const auto key = Qt::Key(event->key());
+    if (std::find(_options.ignored.begin(), _options.ignored.end(), key) !=
+        _options.ignored.end()) {
+      return;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+      _turn(key == _options.forward ? +1 : -1);
+    } else {
+      QWidget::keyPressEvent(event);
+    }
+  }
+
+ private:
+  const QImage& _page(int number) {
+    auto found = _pages.find(number);
+    if (found == _pages.end()) {
+      found = _pages.emplace(number, draw_page(number, _options.size)).first;
+    }
+    return found->second;
+  }
+
+  // Shows `image` `ms` after the turn, unless another turn came first.
+  void _at(int ms, QImage image) {
+    const int turn = _turns;
+    QTimer::singleShot(ms, this, [this, turn, image = std::move(image)] {
+      if (turn == _turns) _view->show_image(image);
+    });
+  }
+
+  void _animate(int start_ms, const QImage& from, const QImage& to) {
+    for (int i = 1; i <= _options.animation_frames; ++i) {
+      _at(start_ms + (i - 1) * FRAME_MS, draw_frame(from, to, i, _options.animation_frames));
+    }
+  }
+
+  void _turn(int step) {
+    const int target = _number + step;
+    if (target < 1 || target > _options.pages) return;
+    const QImage from = _page(_number);
+    _number = target;
+    ++_turns;
+    const QImage& to = _page(target);
+    const int frames_ms = _options.animation_frames * FRAME_MS;
+    if (_options.delay_ms > 0 && _options.placeholder != Placeholder::NONE) {
+      // A viewer that shows at once that it turned, then draws.
+      const QImage placeholder = draw_placeholder(_options.placeholder, _options.size);
+      _animate(0, from, placeholder);
+      _at(frames_ms, placeholder);
+      _at(std::max(_options.delay_ms, frames_ms), to);
+    } else {
+      // A viewer that draws first and shows the old page meanwhile.
+      _animate(_options.delay_ms, from, to);
+      _at(_options.delay_ms + frames_ms, to);
+    }
+  }
+
+  Options _options;
+  PageView* _view = nullptr;
+  std::map<int, QImage> _pages;
+  int _number = 1;
+  int _turns = 0;
+};
+
+Qt::Key key_named(const QString& name) {
+  return name.compare("Left", Qt::CaseInsensitive) == 0 ? Qt::Key_Left : Qt::Key_Right;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  const QCommandLineOption title({"title"}, "Window title.", "text", "Page Viewer");
+  const QCommandLineOption pages({"pages"}, "Pages in the book.", "n", "10");
+  const QCommandLineOption size({"size"}, "Page size.", "WxH", "320x240");
+  const QCommandLineOption position({"position"}, "Window position.", "X,Y", "620,80");
+  const QCommandLineOption delay({"render-delay"}, "Seconds to draw a page (0-2).", "s", "0");
+  const QCommandLineOption placeholder({"placeholder"}, "Shown meanwhile: none, blank, icon.",
+                                       "kind", "none");
+  const QCommandLineOption animation({"animation"}, "Frames of a turn animation.", "n", "0");
+  const QCommandLineOption forward({"forward-key"}, "Key to the next page: Left or Right.", "key",
+                                   "Right");
+  const QCommandLineOption ignore({"ignore-key"}, "A key to ignore: Left or Right.", "key");
+  const QCommandLineOption save({"save-book"}, "Write the pages into a folder and end.", "dir");
+  parser.addOptions(
+      {title, pages, size, position, delay, placeholder, animation, forward, ignore, save});
+  parser.process(app);
+
+  Options options;
+  options.title = parser.value(title);
+  options.pages = std::max(1, parser.value(pages).toInt());
+  const QStringList wh = parser.value(size).split('x');
+  if (wh.size() == 2) options.size = QSize(wh[0].toInt(), wh[1].toInt());
+  const QStringList xy = parser.value(position).split(',');
+  if (xy.size() == 2) options.position = QPoint(xy[0].toInt(), xy[1].toInt());
+  options.delay_ms = std::clamp(int(parser.value(delay).toDouble() * 1000 + 0.5), 0, 2000);
+  const QString kind = parser.value(placeholder);
+  options.placeholder = kind == "icon"    ? Placeholder::ICON
+                        : kind == "blank" ? Placeholder::BLANK
+                                          : Placeholder::NONE;
+  options.animation_frames = std::clamp(parser.value(animation).toInt(), 0, 25);
+  options.forward = key_named(parser.value(forward));
+  for (const QString& name : parser.values(ignore)) options.ignored.push_back(key_named(name));
+
+  if (parser.isSet(save)) {
+    const QDir folder(parser.value(save));
+    QDir().mkpath(folder.path());
+    for (int number = 1; number <= options.pages; ++number) {
+      const QString file = folder.filePath(QString::asprintf("page_%04d.png", number));
+      if (!draw_page(number, options.size).convertToFormat(QImage::Format_RGB888).save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return 1;
+      }
+    }
+    return 0;
+  }
+  Viewer viewer(options);
+  viewer.show();
+  return QApplication::exec();
+}

@@ -207,18 +207,20 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QCommandLineParser parser;
   parser.addHelpOption();
-  const QCommandLineOption title({"title"}, "Window title.", "text", "Page Viewer");
-  const QCommandLineOption pages({"pages"}, "Pages in the book.", "n", "10");
-  const QCommandLineOption size({"size"}, "Page size.", "WxH", "320x240");
-  const QCommandLineOption position({"position"}, "Window position.", "X,Y", "620,80");
-  const QCommandLineOption delay({"render-delay"}, "Seconds to draw a page (0-2).", "s", "0");
-  const QCommandLineOption placeholder({"placeholder"}, "Shown meanwhile: none, blank, icon.",
-                                       "kind", "none");
-  const QCommandLineOption animation({"animation"}, "Frames of a turn animation.", "n", "0");
-  const QCommandLineOption forward({"forward-key"}, "Key to the next page: Left or Right.", "key",
-                                   "Right");
-  const QCommandLineOption ignore({"ignore-key"}, "A key to ignore: Left or Right.", "key");
-  const QCommandLineOption save({"save-book"}, "Write the pages into a folder and end.", "dir");
+  const QCommandLineOption title(QString("title"), "Window title.", "text", "Page Viewer");
+  const QCommandLineOption pages(QString("pages"), "Pages in the book.", "n", "10");
+  const QCommandLineOption size(QString("size"), "Page size.", "WxH", "320x240");
+  const QCommandLineOption position(QString("position"), "Window position.", "X,Y", "620,80");
+  const QCommandLineOption delay(QString("render-delay"), "Seconds to draw a page (0-2).", "s",
+                                 "0");
+  const QCommandLineOption placeholder(QString("placeholder"),
+                                       "Shown meanwhile: none, blank, icon.", "kind", "none");
+  const QCommandLineOption animation(QString("animation"), "Frames of a turn animation.", "n", "0");
+  const QCommandLineOption forward(QString("forward-key"), "Key to the next page: Left or Right.",
+                                   "key", "Right");
+  const QCommandLineOption ignore(QString("ignore-key"), "A key to ignore: Left or Right.", "key");
+  const QCommandLineOption save(QString("save-book"), "Write the pages into a folder and end.",
+                                "dir");
   parser.addOptions(
       {title, pages, size, position, delay, placeholder, animation, forward, ignore, save});
   parser.process(app);

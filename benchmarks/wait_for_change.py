@@ -3,6 +3,7 @@
 for changes against fixed intervals, side by side.
 
     with_x11_display.sh benchmarks/wait_for_change.py FOLIVEX PAGE_VIEWER [PAGES [ROUNDS]]
+    with_x11_display.sh benchmarks/wait_for_change.py --transients PAGE_VIEWER [TURNS]
 
 For each round, each render delay and each mode (in that order, so that the modes alternate
 under the same load), one run of PAGES pages (default 100) of 600x800 from a book of as many
@@ -12,6 +13,12 @@ page of their number, split into repeats of an earlier page and anything else (a
 an animation frame). The viewer shows the previous page until the new one is drawn, as feh
 does. Prints one line per run and, per delay, the median and range over the rounds of the
 time ratio fixed 1.0 s ÷ waiting.
+
+--transients measures what the settle time has to outlast: the viewer turns TURNS pages
+(default 30) with a 3-frame animation and a placeholder until 0.2 s, and logs when it paints
+what; printed are the longest time any picture other than the page stayed on the screen, and
+the time from the turn to the page, as median and maximum over the turns, under whatever load
+the machine has.
 """
 
 import os
@@ -61,7 +68,42 @@ def one_run(binary, viewer_program, pages, delay, wait, interval, work):
         return (elapsed - e2e.SETTLE_SECONDS) / len(files), len(files), repeated, wrong
 
 
+def transients(viewer_program, turns):
+    case = e2e.ViewerCase(count=turns + 1, book=turns + 1, delay=0.2, placeholder="icon",
+                          animation=3)
+    work = tempfile.mkdtemp(prefix="folivex-transients.")
+    log = os.path.join(work, "paints.log")
+    try:
+        with e2e.PageViewer(viewer_program, work, case, extra=["--paint-log", log]) as viewer:
+            e2e.run("xdotool", "windowactivate", "--sync", viewer.window)
+            for _ in range(turns):
+                e2e.run("xdotool", "key", "Right")
+                time.sleep(0.6)
+        paints = {}
+        with open(log) as lines:
+            for line in lines:
+                turn, ms, what = line.split()
+                paints.setdefault(int(turn), []).append((float(ms) / 1000, what))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    still, final = [], []
+    for shown in paints.values():
+        page_at = next(t for t, what in shown if what == "page")
+        before = [t for t, _ in shown if t <= page_at]
+        still.append(max((b - a for a, b in zip(before, before[1:])), default=0.0))
+        final.append(page_at)
+    print(f"{len(paints)} turns with a 3-frame animation (40 ms a frame) and a placeholder until "
+          f"0.2 s, as painted by the viewer:")
+    print(f"  longest a picture other than the page stayed: median {statistics.median(still):.3f} s,"
+          f" max {max(still):.3f} s (nominal 0.080 s)")
+    print(f"  turn to the page: median {statistics.median(final):.3f} s, max {max(final):.3f} s "
+          f"(nominal 0.200 s)")
+
+
 def main():
+    if sys.argv[1] == "--transients":
+        transients(os.path.abspath(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 30)
+        return
     binary, viewer_program = (os.path.abspath(p) for p in sys.argv[1:3])
     pages = int(sys.argv[3]) if len(sys.argv) > 3 else 100
     rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 1

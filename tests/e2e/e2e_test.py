@@ -242,7 +242,7 @@ class Viewer:
 class PageViewer(Viewer):
     """The project's own viewer (tests/viewer): Right turns forward, its "next" button too."""
 
-    def __init__(self, program, work, case, title=BOOK_TITLE):
+    def __init__(self, program, work, case, title=BOOK_TITLE, extra=()):
         options = ["--pages", str(case.book), "--size", f"{PAGE_SIZE[0]}x{PAGE_SIZE[1]}"]
         folder = os.path.join(work, "book")
         run(program, *options, "--save-book", folder)
@@ -252,6 +252,7 @@ class PageViewer(Viewer):
                     "--animation", str(case.animation)]
         if case.ignore:
             options += ["--ignore-key", case.ignore]
+        options += extra
         self._start([program, *options], dict(os.environ), title, self.book[0], PAGE_SIZE)
 
 

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -44,6 +46,7 @@ struct Options {
   int animation_frames = 0;
   Qt::Key forward = Qt::Key_Right;
   std::vector<Qt::Key> ignored;
+  QString paint_log;
 };
 
 // Page `number` (from 1): a colour, blocks and a large page number of its own.
@@ -99,17 +102,25 @@ QImage draw_frame(const QImage& from, const QImage& to, int i, int n) {
 
 class PageView : public QWidget {
  public:
+  // Called after each paint with whether the page itself was painted.
+  std::function<void(bool page)> painted;
+
   explicit PageView(QSize size) { setFixedSize(size); }
-  void show_image(QImage image) {
+  void show_image(QImage image, bool page) {
     _image = std::move(image);
+    _page = page;
     update();
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, _image); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).drawImage(0, 0, _image);
+    if (painted) painted(_page);
+  }
 
  private:
   QImage _image;
+  bool _page = true;
 };
 
 class Viewer : public QWidget {
@@ -129,7 +140,20 @@ class Viewer : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
     move(_options.position);
-    _view->show_image(_page(1));
+    _view->show_image(_page(1), true);
+    if (!_options.paint_log.isEmpty()) {
+      _log = std::fopen(qPrintable(_options.paint_log), "w");
+      _view->painted = [this](bool page) {
+        if (!_log || _turns == 0) return;
+        std::fprintf(_log, "%d %.1f %s\n", _turns, double(_since_turn.nsecsElapsed()) / 1e6,
+                     page ? "page" : "transient");
+        std::fflush(_log);
+      };
+    }
+  }
+
+  ~Viewer() override {
+    if (_log) std::fclose(_log);
   }
 
  protected:
@@ -156,10 +180,10 @@ class Viewer : public QWidget {
   }
 
   // Shows `image` `ms` after the turn, unless another turn came first.
-  void _at(int ms, QImage image) {
+  void _at(int ms, QImage image, bool page = false) {
     const int turn = _turns;
-    QTimer::singleShot(ms, this, [this, turn, image = std::move(image)] {
-      if (turn == _turns) _view->show_image(image);
+    QTimer::singleShot(ms, this, [this, turn, page, image = std::move(image)] {
+      if (turn == _turns) _view->show_image(image, page);
     });
   }
 
@@ -175,6 +199,7 @@ class Viewer : public QWidget {
     const QImage from = _page(_number);
     _number = target;
     ++_turns;
+    _since_turn.start();
     const QImage& to = _page(target);
     const int frames_ms = _options.animation_frames * FRAME_MS;
     if (_options.delay_ms > 0 && _options.placeholder != Placeholder::NONE) {
@@ -182,11 +207,11 @@ class Viewer : public QWidget {
       const QImage placeholder = draw_placeholder(_options.placeholder, _options.size);
       _animate(0, from, placeholder);
       _at(frames_ms, placeholder);
-      _at(std::max(_options.delay_ms, frames_ms), to);
+      _at(std::max(_options.delay_ms, frames_ms), to, true);
     } else {
       // A viewer that draws first and shows the old page meanwhile.
       _animate(_options.delay_ms, from, to);
-      _at(_options.delay_ms + frames_ms, to);
+      _at(_options.delay_ms + frames_ms, to, true);
     }
   }
 
@@ -195,6 +220,8 @@ class Viewer : public QWidget {
   std::map<int, QImage> _pages;
   int _number = 1;
   int _turns = 0;
+  QElapsedTimer _since_turn;
+  std::FILE* _log = nullptr;
 };
 
 Qt::Key key_named(const QString& name) {
@@ -221,8 +248,10 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption ignore(QString("ignore-key"), "A key to ignore: Left or Right.", "key");
   const QCommandLineOption save(QString("save-book"), "Write the pages into a folder and end.",
                                 "dir");
+  const QCommandLineOption paints(QString("paint-log"),
+                                  "Write a line per paint after a turn: turn, ms, what.", "file");
   parser.addOptions(
-      {title, pages, size, position, delay, placeholder, animation, forward, ignore, save});
+      {title, pages, size, position, delay, placeholder, animation, forward, ignore, save, paints});
   parser.process(app);
 
   Options options;
@@ -240,6 +269,7 @@ int main(int argc, char* argv[]) {
   options.animation_frames = std::clamp(parser.value(animation).toInt(), 0, 25);
   options.forward = key_named(parser.value(forward));
   for (const QString& name : parser.values(ignore)) options.ignored.push_back(key_named(name));
+  options.paint_log = parser.value(paints);
 
   if (parser.isSet(save)) {
     const QDir folder(parser.value(save));

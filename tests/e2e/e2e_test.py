@@ -389,6 +389,34 @@ def expect_names(folder, count):
         raise Failure(f"the capture folder holds {names} instead of {expected}")
 
 
+def run_to_box(folivex, viewer, stop, ready, timeout, pause=0.0):
+    """Clicks 開始; for a `stop` ("escape" or "close_viewer") waits until `ready` (what, probe)
+    holds and `pause` seconds more and does it; waits for the box that ends the run, checks its title and that the
+    settings file is what the run started from, and gives the seconds from the click to the box.
+    """
+    with open(folivex.config_path, "rb") as f:
+        settings = f.read()
+    folivex.click_start()
+    started = time.monotonic()
+    if stop:
+        wait_for(*ready)
+        time.sleep(pause)
+        if stop == "escape":
+            run("xdotool", "key", "Escape")
+        else:
+            viewer.close()
+    box, title = folivex.wait_for_box(timeout=timeout)
+    elapsed = time.monotonic() - started
+    folivex.close_box(box)
+    want_title = {"": "完了", "escape": "中断", "close_viewer": "エラー"}[stop]
+    if title != want_title:
+        raise Failure(f'the run ended with the box "{title}" instead of "{want_title}"')
+    with open(folivex.config_path, "rb") as f:
+        if f.read() != settings:
+            raise Failure("the settings saved at the start differ from the ones loaded")
+    return elapsed
+
+
 def run_case(binary, case, work):
     shots = (case.count + 1) // 2 if case.split_order else case.count
     book = make_book(os.path.join(work, "book"), case.book_length or shots,
@@ -398,28 +426,11 @@ def run_case(binary, case, work):
     with (Viewer(book, case.key, work) as viewer,
           Folivex(binary, os.path.join(work, "app"), settings_record(case, output, viewer))
           as folivex):
-        with open(folivex.config_path, "rb") as f:
-            settings = f.read()
-        folivex.click_start()
-        started = time.monotonic()
-        if case.stop:
-            # The first page turn has happened once the viewer shows the book's second page.
-            second = Image.open(book[1]).convert("RGB")
-            wait_for("the first page turn", lambda: viewer.shows(second))
-            if case.stop == "escape":
-                run("xdotool", "key", "Escape")
-            else:
-                viewer.close()
-        box, title = folivex.wait_for_box(
-            timeout=30 if case.stop else 60 + shots * float(case.interval))
-        elapsed = time.monotonic() - started
-        folivex.close_box(box)
-        want_title = {"": "完了", "escape": "中断", "close_viewer": "エラー"}[case.stop]
-        if title != want_title:
-            raise Failure(f'the run ended with the box "{title}" instead of "{want_title}"')
-        with open(folivex.config_path, "rb") as f:
-            if f.read() != settings:
-                raise Failure("the settings saved at the start differ from the ones loaded")
+        # The first page turn has happened once the viewer shows the book's second page.
+        second = Image.open(book[1]).convert("RGB") if case.stop else None
+        elapsed = run_to_box(folivex, viewer, case.stop,
+                             ("the first page turn", lambda: viewer.shows(second)),
+                             timeout=30 if case.stop else 60 + shots * float(case.interval))
         folder = capture_folder(output)
         pdf = os.path.join(output, "cap_output.pdf")
         if not case.stop:
@@ -449,28 +460,11 @@ def run_viewer_case(binary, viewer_program, case, work):
     with (PageViewer(viewer_program, work, case) as viewer,
           Folivex(binary, os.path.join(work, "app"),
                   settings_record(keys, output, viewer, case.wait)) as folivex):
-        with open(folivex.config_path, "rb") as f:
-            settings = f.read()
-        folivex.click_start()
-        started = time.monotonic()
-        if case.stop:
-            wait_for("the first page file",
-                     lambda: glob.glob(os.path.join(output, "*", "cap_0001.png")))
-            time.sleep(0.5)  # into the wait for the page that never changes
-            if case.stop == "escape":
-                run("xdotool", "key", "Escape")
-            else:
-                viewer.close()
-        # A stopped run's box comes long before its interval of a minute would have ended.
-        box, title = folivex.wait_for_box(timeout=30 if case.stop else 120)
-        elapsed = time.monotonic() - started
-        folivex.close_box(box)
-        want_title = {"": "完了", "escape": "中断", "close_viewer": "エラー"}[case.stop]
-        if title != want_title:
-            raise Failure(f'the run ended with the box "{title}" instead of "{want_title}"')
-        with open(folivex.config_path, "rb") as f:
-            if f.read() != settings:
-                raise Failure("the settings saved at the start differ from the ones loaded")
+        # Half a second after page 1 is saved the run waits for a page that never changes. A
+        # stopped run's box comes long before its interval of a minute would have ended.
+        saved = lambda: glob.glob(os.path.join(output, "*", "cap_0001.png"))
+        elapsed = run_to_box(folivex, viewer, case.stop, ("the first page file", saved),
+                             timeout=30 if case.stop else 120, pause=0.5)
         book = [Image.open(path).convert("RGB") for path in viewer.book]
         folder = capture_folder(output)
         pdf = os.path.join(output, "cap_output.pdf")

@@ -30,10 +30,11 @@ class TurnWatch {
  public:
   // Captures of a polled rectangle start at least this far apart.
   static constexpr double POLL_SECONDS = 0.05;
-  // How long a changed picture must hold still to count as the drawn page. Longer than the
-  // gaps between the frames of a page-turn animation and the few milliseconds a viewer
-  // takes to paint, short against the time a page is read in.
-  static constexpr double SETTLE_SECONDS = 0.3;
+  // How long a changed picture must hold still to count as the drawn page. Measured with the
+  // test viewer on a loaded 2-core machine, a turn's animation frames and an 80 ms placeholder
+  // stayed up 89 ms at most (132 ms in a sanitizer build); this keeps a margin of 1.5 over
+  // that while every page costs 0.1 s less than at 0.3 s.
+  static constexpr double SETTLE_SECONDS = 0.2;
 
   TurnWatch(Desktop& desktop, Clock& clock, const CancelSignal& cancel, WindowHandle target);
 

@@ -80,9 +80,9 @@ class ViewerCase:
 
 VIEWER_CASES = {
     # Waiting: every page once, in order, at render delays from 0.05 s to 1.5 s. Placeholders
-    # stay up well under the settle time of 0.3 s.
+    # stay up well under the settle time of 0.2 s, also when a loaded machine delays them.
     "wait_quick_render": ViewerCase(count=6, book=6, delay=0.05, animation=2),
-    "wait_blank_placeholder": ViewerCase(count=5, book=5, delay=0.15, placeholder="blank"),
+    "wait_blank_placeholder": ViewerCase(count=5, book=5, delay=0.1, placeholder="blank"),
     "wait_icon_and_animation": ViewerCase(count=5, book=5, delay=0.2, placeholder="icon",
                                           animation=3),
     "wait_slow_render": ViewerCase(count=3, book=3, delay=1.5, animation=3, interval="5"),

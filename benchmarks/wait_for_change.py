@@ -28,6 +28,7 @@ import tempfile
 import time
 import shutil
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the tests
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import e2e_test as e2e  # noqa: E402  the viewer, program and checking helpers of the e2e tests
 

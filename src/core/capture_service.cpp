@@ -42,6 +42,15 @@ fs::path create_capture_folder(const fs::path& output) {
                         (error ? ": " + error.message() : ""));
 }
 
+// Reported densities outside this range come from screens that misreport their size.
+constexpr double MIN_SCREEN_DPI = 30.0;
+constexpr double MAX_SCREEN_DPI = 1200.0;
+
+double page_dpi(std::optional<double> reported) {
+  if (reported && *reported >= MIN_SCREEN_DPI && *reported <= MAX_SCREEN_DPI) return *reported;
+  return DEFAULT_SCREEN_DPI;
+}
+
 std::string page_file_name(std::size_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "cap_%04zu.png", number);
@@ -99,6 +108,8 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   const auto count = static_cast<std::size_t>(parse_integer(s.count));
   const double interval = parse_real(s.interval);
   const std::size_t shots = s.split ? (count + 1) / 2 : count;
+  // The cover is made as wide as the pages, so it takes their scale too.
+  const double screen_dpi = page_dpi(_desktop.screen_dpi(*s.coords));
 
   TurnWatch turns(_desktop, _clock, cancel, request.hwnd);
   std::vector<fs::path> pages;
@@ -157,7 +168,8 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   std::optional<fs::path> cover;
   if (s.cover_enabled) cover = prepare_cover(s, capture_folder);
   if (cancel.is_set()) return std::nullopt;
-  std::optional<fs::path> pdf = _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel);
+  std::optional<fs::path> pdf =
+      _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel, screen_dpi);
   if (!pdf) return std::nullopt;
   return CaptureResult{.pdf = std::move(*pdf), .pages = pages.size(), .book_ended = book_ended};
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "core/models.h"
 #include "core/screenshot.h"
@@ -27,6 +28,9 @@ class Desktop {
   // Fails with the same error once the window has been destroyed; cheap enough to call
   // every few tens of milliseconds while a run waits.
   virtual void ensure_exists(WindowHandle hwnd) = 0;
+  // Pixels per inch of the screen that shows `coords` (of the one showing most of it), as the
+  // desktop scales programs there; nothing when the desktop does not tell.
+  virtual std::optional<double> screen_dpi(const Rect& coords) = 0;
   // Turns one page as the settings say (key press or click).
   virtual void turn_page(const Settings& settings, WindowHandle hwnd) = 0;
   // Calls `on_escape` for every Esc press anywhere, possibly on another thread, until

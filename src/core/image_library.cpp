@@ -50,6 +50,10 @@ vips::VImage image_from_screenshot(const Screenshot& shot) {
   return image.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
+std::string cannot_open_image(const std::filesystem::path& path, std::string_view reason) {
+  return "画像を開けません: " + path_to_utf8(path) + ": " + std::string(reason);
+}
+
 vips::VImage open_image(const std::filesystem::path& path) {
   ensure_image_library();
   try {
@@ -57,7 +61,27 @@ vips::VImage open_image(const std::filesystem::path& path) {
         path_to_utf8(path).c_str(),
         vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", true));
   } catch (const vips::VError& error) {
-    throw FileSystemError("画像を開けません: " + path_to_utf8(path) + ": " + image_error(error));
+    throw FileSystemError(cannot_open_image(path, image_error(error)));
+  }
+}
+
+vips::VImage open_image_bytes(std::span<const std::uint8_t> bytes,
+                              const std::filesystem::path& path) {
+  ensure_image_library();
+  try {
+    return vips::VImage::new_from_buffer(
+        bytes.data(), bytes.size(), "",
+        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", true));
+  } catch (const vips::VError& error) {
+    throw FileSystemError(cannot_open_image(path, image_error(error)));
+  }
+}
+
+void check_decodes(const vips::VImage& image, const std::filesystem::path& path) {
+  try {
+    image.avg();
+  } catch (const vips::VError& error) {
+    throw FileSystemError(cannot_open_image(path, image_error(error)));
   }
 }
 

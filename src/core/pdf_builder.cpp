@@ -1,18 +1,21 @@
 #include "core/pdf_builder.h"
 
-#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <stdexcept>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "core/errors.h"
 #include "core/image_library.h"
 #include "core/paths.h"
+#include "core/png_chunks.h"
 #include "core/replacement_file.h"
 
 namespace folivex {
@@ -20,175 +23,132 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<unsigned char, 8> PNG_SIGNATURE{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-constexpr std::uint32_t MAX_CHUNK_LENGTH = 0x7fff'ffff;
+constexpr double POINTS_PER_INCH = 72.0;
+// PDF readers need not show a page larger than 200 inches a side.
+constexpr double MAX_PAGE_POINTS = 14400.0;
 
-// Bytes [offset, offset + length) of a file.
-struct Extent {
-  std::uint64_t offset = 0;
-  std::uint32_t length = 0;
-};
-
-// What the header and chunk layout of a PNG say, without its pixels.
-struct PngLayout {
-  int width = 0;
-  int height = 0;
-  int bit_depth = 0;
-  int colour_type = 0;
-  int compression = 0;
-  int filter = 0;
-  int interlace = 0;
-  std::vector<Extent> idat;  // the IDAT chunks' data, in file order
-
-  // Data that a PDF image with PNG predictors (/Predictor 15, 3 colours, 8 bits) takes as it
-  // is: the concatenated IDAT data is then exactly its /FlateDecode stream.
-  bool is_plain_rgb8() const {
-    return bit_depth == 8 && colour_type == 2 && compression == 0 && filter == 0 && interlace == 0;
-  }
-};
-
-// The reason a PNG's structure is unusable, for the caller to put beside the file's name.
-class MalformedPng : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::uint32_t big_endian(const unsigned char* bytes) {
-  return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
-         std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
-}
-
-// Walks the chunk headers of a PNG of `size` bytes from its signature to IEND, stepping over
-// chunk data, so that a truncated file or one without pixel data fails before it is used.
-// `read(offset, out, n)` fills `out` and gives false when fewer than n bytes are there.
-// Chunk CRCs are not checked. Throws MalformedPng.
-template <class Read>
-PngLayout walk_png(Read&& read, std::uint64_t size) {
-  PngLayout layout;
-  std::uint64_t offset = PNG_SIGNATURE.size();
-  std::uint64_t idat_bytes = 0;
-  for (;;) {
-    unsigned char header[8];
-    if (!read(offset, header, sizeof header)) throw MalformedPng("PNGファイルが途中で切れています");
-    const std::uint32_t length = big_endian(header);
-    const std::string type(reinterpret_cast<const char*>(header + 4), 4);
-    if (length > MAX_CHUNK_LENGTH) throw MalformedPng("PNGファイルが壊れています");
-    const std::uint64_t data = offset + sizeof header;
-    if (data + length + 4 > size) throw MalformedPng("PNGファイルが途中で切れています");
-    if ((offset == PNG_SIGNATURE.size()) != (type == "IHDR")) {
-      throw MalformedPng("PNGファイルが壊れています");
-    }
-    if (type == "IHDR") {
-      unsigned char ihdr[13];
-      if (length != sizeof ihdr || !read(data, ihdr, sizeof ihdr)) {
-        throw MalformedPng("PNGファイルが壊れています");
-      }
-      const std::uint32_t width = big_endian(ihdr);
-      const std::uint32_t height = big_endian(ihdr + 4);
-      if (width == 0 || height == 0 || width > MAX_CHUNK_LENGTH || height > MAX_CHUNK_LENGTH) {
-        throw MalformedPng("PNGファイルが壊れています");
-      }
-      layout.width = int(width);
-      layout.height = int(height);
-      layout.bit_depth = ihdr[8];
-      layout.colour_type = ihdr[9];
-      layout.compression = ihdr[10];
-      layout.filter = ihdr[11];
-      layout.interlace = ihdr[12];
-    } else if (type == "IDAT") {
-      layout.idat.push_back({data, length});
-      idat_bytes += length;
-    } else if (type == "IEND") {
-      if (idat_bytes == 0) throw MalformedPng("PNGファイルに画像データがありません");
-      return layout;
-    }
-    offset = data + length + 4;
-  }
-}
-
-// One page: its size in pixels and where its compressed pixels come from.
+// One page as the first reading of its file found it.
 struct Page {
   fs::path path;
   int width = 0;
   int height = 0;
-  std::vector<Extent> idat;  // the file's own IDAT data, or empty when it is re-encoded
+  // For a PNG whose compressed data is copied as it is (its header's copied_channels() is 1
+  // or 3): the header and the total length of its IDAT data. Empty for an image that is
+  // decoded and compressed again.
+  std::optional<PngHeader> copied;
+  std::size_t copied_size = 0;
 };
 
-std::string cannot_open(const fs::path& path, const std::string& reason) {
-  return "画像を開けません: " + path_to_utf8(path) + ": " + reason;
+// Why a file cannot be read at all, in the user's words.
+std::string unreadable_reason(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return "ファイルがありません";
+  if (!fs::is_regular_file(status)) return "ファイルではありません";
+  return "ファイルを読み込めません";
 }
 
-// Reads enough of an input to know that it is an image, its size and whether its data can be
-// copied as it is. Throws FileSystemError. The file is closed again on return.
-Page inspect_page(const fs::path& path) {
-  {
-    std::ifstream in(path, std::ios::binary);
-    std::array<unsigned char, 8> signature{};
-    if (in.read(reinterpret_cast<char*>(signature.data()), signature.size()) &&
-        signature == PNG_SIGNATURE) {
-      in.seekg(0, std::ios::end);
-      const auto size = std::uint64_t(in.tellg());
-      auto read = [&in](std::uint64_t offset, unsigned char* out, std::size_t n) {
-        in.seekg(std::streamoff(offset));
-        return bool(in.read(reinterpret_cast<char*>(out), std::streamsize(n)));
-      };
-      try {
-        PngLayout layout = walk_png(read, size);
-        if (layout.is_plain_rgb8()) {
-          return Page{path, layout.width, layout.height, std::move(layout.idat)};
-        }
-      } catch (const MalformedPng& error) {
-        throw FileSystemError(cannot_open(path, error.what()));
+// The whole file in one read, into `buffer` (reused from file to file; it only grows). The
+// file is opened once and closed on return. Throws FileSystemError.
+std::span<std::uint8_t> read_file(const fs::path& path, std::vector<std::uint8_t>& buffer) {
+  // A folder opens for reading too (on Linux), with a nonsensical size.
+  std::error_code error;
+  std::filebuf file;
+  file.pubsetbuf(nullptr, 0);  // unbuffered: the read goes straight into `buffer`
+  if (!fs::is_regular_file(path, error) || !file.open(path, std::ios::in | std::ios::binary)) {
+    throw FileSystemError(cannot_open_image(path, unreadable_reason(path)));
+  }
+  const std::streamoff end = file.pubseekoff(0, std::ios::end, std::ios::in);
+  if (end < 0 || file.pubseekoff(0, std::ios::beg, std::ios::in) != 0) {
+    throw FileSystemError(cannot_open_image(path, unreadable_reason(path)));
+  }
+  const auto size = static_cast<std::size_t>(end);
+  try {
+    if (buffer.size() < size) buffer.resize(size);
+  } catch (const std::bad_alloc&) {
+    throw FileSystemError(cannot_open_image(path, "ファイルが大きすぎて読み込めません"));
+  }
+  if (file.sgetn(reinterpret_cast<char*>(buffer.data()), end) != end) {
+    throw FileSystemError(cannot_open_image(path, "ファイルを最後まで読み込めません"));
+  }
+  return {buffer.data(), size};
+}
+
+void check_page_size(const fs::path& path, std::uint64_t width, std::uint64_t height,
+                     double screen_dpi) {
+  const double longest = double(std::max(width, height)) / screen_dpi * POINTS_PER_INCH;
+  if (longest > MAX_PAGE_POINTS) {
+    throw FileSystemError(cannot_open_image(
+        path, std::to_string(width) + "×" + std::to_string(height) +
+                  "ピクセルの画像はPDFのページにするには大きすぎます（1辺200インチまで）"));
+  }
+}
+
+// Reads an input once, completely: its size, whether its compressed data can be copied, and
+// every check that can find damage before anything is written. A PNG to be copied is checked
+// without decompressing (chunk CRCs, structure, zlib header, enough data for its size); any
+// other image is decoded once. Throws FileSystemError.
+Page inspect_page(const fs::path& path, std::vector<std::uint8_t>& buffer, double screen_dpi) {
+  const std::span<const std::uint8_t> file = read_file(path, buffer);
+  if (has_png_signature(file)) {
+    try {
+      const PngLayout layout = walk_png(file, ChunkCheck::CRC);
+      check_page_size(path, layout.header.width, layout.header.height, screen_dpi);
+      if (layout.header.copied_channels() != 0) {
+        check_copied_data(file, layout);
+        return Page{path, int(layout.header.width), int(layout.header.height), layout.header,
+                    layout.idat_size};
       }
+    } catch (const MalformedPng& error) {
+      throw FileSystemError(cannot_open_image(path, error.what()));
     }
   }
-  // Everything else is libvips's to judge; the header is enough to know the page size.
-  const vips::VImage image = open_image(path);
-  return Page{path, image.width(), image.height(), {}};
+  const vips::VImage image = open_image_bytes(file, path);
+  check_page_size(path, std::uint64_t(image.width()), std::uint64_t(image.height()), screen_dpi);
+  check_decodes(image, path);
+  return Page{path, image.width(), image.height()};
 }
 
-// Moves the data of `extents` (ascending, within `bytes`, whose first byte is at `base` in
-// the file) together at the start of `bytes`; gives their total length.
-std::size_t join_extents(unsigned char* bytes, std::uint64_t base,
-                         const std::vector<Extent>& extents) {
-  std::size_t size = 0;
-  for (const Extent& extent : extents) {
-    std::memmove(bytes + size, bytes + (extent.offset - base), extent.length);
-    size += extent.length;
+// The page's compressed pixels, ready for a /FlateDecode stream with PNG predictors: the
+// file's own IDAT data, or for any other image its pixels as 8-bit RGB compressed again.
+// Reads the file once more, into `buffer`; the result lies in `buffer`.
+std::span<const std::uint8_t> page_data(const Page& page, std::vector<std::uint8_t>& buffer) {
+  const std::span<std::uint8_t> file = read_file(page.path, buffer);
+  if (page.copied) {
+    // Checked when first read; only a file changed since then can differ now.
+    PngLayout layout;
+    try {
+      layout = walk_png(file, ChunkCheck::LAYOUT);
+    } catch (const MalformedPng& error) {
+      throw FileSystemError(cannot_open_image(page.path, error.what()));
+    }
+    if (layout.header != *page.copied || layout.idat_size != page.copied_size) {
+      throw FileSystemError(cannot_open_image(page.path, "PDFの作成中にファイルが変わりました"));
+    }
+    return file.first(gather_idat(file, layout));
   }
-  return size;
-}
-
-// Reads a page's IDAT data from its file into `buffer`: one read of the span that holds the
-// chunks. Gives the data's length.
-std::size_t read_idat(const Page& page, std::vector<unsigned char>& buffer) {
-  const Extent& first = page.idat.front();
-  const Extent& last = page.idat.back();
-  const std::size_t span = last.offset + last.length - first.offset;
-  if (buffer.size() < span) buffer.resize(span);
-  std::ifstream in(page.path, std::ios::binary);
-  in.seekg(std::streamoff(first.offset));
-  if (!in.read(reinterpret_cast<char*>(buffer.data()), std::streamsize(span))) {
-    throw FileSystemError(cannot_open(page.path, "PNGファイルを読み込めません"));
+  const vips::VImage image = to_rgb8(open_image_bytes(file, page.path));
+  if (image.width() != page.width || image.height() != page.height) {
+    throw FileSystemError(cannot_open_image(page.path, "PDFの作成中にファイルが変わりました"));
   }
-  return join_extents(buffer.data(), first.offset, page.idat);
-}
-
-// Decodes any other image, converts it to 8-bit RGB and compresses it as the project's PNG
-// encoder does; gives that PNG's IDAT data in `buffer` and its length.
-std::size_t reencode(const Page& page, std::vector<unsigned char>& buffer) {
-  const vips::VImage image = to_rgb8(open_image(page.path));
   try {
-    buffer = encode_png(image);  // decodes the file; a damaged body shows here
+    buffer = encode_png(image);  // decodes the file's bytes, which `buffer` held until now
   } catch (const FileSystemError& error) {
-    throw FileSystemError(cannot_open(page.path, error.what()));
+    throw FileSystemError(cannot_open_image(page.path, error.what()));
   }
-  auto read = [&buffer](std::uint64_t offset, unsigned char* to, std::size_t n) {
-    if (offset + n > buffer.size()) return false;
-    std::memcpy(to, buffer.data() + offset, n);
-    return true;
-  };
-  return join_extents(buffer.data(), 0, walk_png(read, buffer.size()).idat);
+  const PngLayout layout = walk_png(buffer, ChunkCheck::LAYOUT);
+  return std::span(buffer).first(gather_idat(buffer, layout));
+}
+
+// A length in points, with as many decimals as matter and never a locale's decimal comma.
+std::string points(int pixels, double screen_dpi) {
+  const double value = std::round(pixels / screen_dpi * POINTS_PER_INCH * 1e4) / 1e4;
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+  std::string_view number(text, result.ptr);
+  while (number.back() == '0') number.remove_suffix(1);
+  if (number.back() == '.') number.remove_suffix(1);
+  return std::string(number);
 }
 
 // Writes the PDF's bytes and remembers where each object starts, for the cross-reference
@@ -239,10 +199,11 @@ class PdfFile {
   std::vector<std::uint64_t> _offsets;
 };
 
-// One page per image, 1 pixel = 1 point. Objects: 1 catalogue, 2 page tree, then per page
-// its page, image and content stream. The pixel data of each page is read just before it is
-// written, into one reused buffer, so memory does not grow with the number of pages.
-void write_pdf(const std::vector<Page>& pages, const fs::path& file) {
+// One page per image, each as large as the image was on the screen. Objects: 1 catalogue,
+// 2 page tree, then per page its page, image and content stream. The pixel data of each page
+// is read just before it is written, into one reused buffer, so memory does not grow with
+// the number of pages.
+void write_pdf(const std::vector<Page>& pages, double screen_dpi, const fs::path& file) {
   PdfFile pdf(file);
   // The binary comment marks the file as binary for transfer tools.
   pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -254,27 +215,31 @@ void write_pdf(const std::vector<Page>& pages, const fs::path& file) {
   pdf.write("<< /Type /Pages /Count " + std::to_string(pages.size()) + " /Kids [" + kids +
             "] >>\nendobj\n");
 
-  std::vector<unsigned char> buffer;
+  std::vector<std::uint8_t> buffer;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const Page& page = pages[i];
     const std::size_t page_object = 3 + 3 * i;
-    const std::string width = std::to_string(page.width);
-    const std::string height = std::to_string(page.height);
+    const std::string page_width = points(page.width, screen_dpi);
+    const std::string page_height = points(page.height, screen_dpi);
     pdf.begin_object(page_object);
-    pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height +
+    pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + page_width + " " + page_height +
               "] /Resources << /XObject << /Im0 " + std::to_string(page_object + 1) +
               " 0 R >> >> /Contents " + std::to_string(page_object + 2) + " 0 R >>\nendobj\n");
 
-    const std::size_t length = page.idat.empty() ? reencode(page, buffer) : read_idat(page, buffer);
+    const std::span<const std::uint8_t> data = page_data(page, buffer);
+    const bool grey = page.copied && page.copied->copied_channels() == 1;
+    const std::string width = std::to_string(page.width);
     pdf.begin_object(page_object + 1);
-    pdf.write("<< /Type /XObject /Subtype /Image /Width " + width + " /Height " + height +
-              " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms "
-              "<< /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
-              width + " >> /Length " + std::to_string(length) + " >>\nstream\n");
-    pdf.write(buffer.data(), length);
+    pdf.write("<< /Type /XObject /Subtype /Image /Width " + width + " /Height " +
+              std::to_string(page.height) + " /ColorSpace " +
+              (grey ? "/DeviceGray" : "/DeviceRGB") +
+              " /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
+              (grey ? "1" : "3") + " /BitsPerComponent 8 /Columns " + width + " >> /Length " +
+              std::to_string(data.size()) + " >>\nstream\n");
+    pdf.write(data.data(), data.size());
     pdf.write("\nendstream\nendobj\n");
 
-    const std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n";
+    const std::string content = "q " + page_width + " 0 0 " + page_height + " 0 0 cm /Im0 Do Q\n";
     pdf.begin_object(page_object + 2);
     pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
               "endstream\nendobj\n");
@@ -291,22 +256,27 @@ bool is_cancelled(const CancelSignal* cancel) {
 std::optional<fs::path> PdfWriter::write(const fs::path& destination,
                                          const std::vector<fs::path>& files,
                                          const std::optional<fs::path>& cover,
-                                         const CancelSignal* cancel) {
+                                         const CancelSignal* cancel, double screen_dpi) {
+  if (!std::isfinite(screen_dpi) || screen_dpi <= 0) {
+    throw InvalidValueError("画面の解像度が不正です: " + std::to_string(screen_dpi));
+  }
   std::vector<fs::path> inputs;
   if (cover && !cover->empty()) inputs.push_back(*cover);
   inputs.insert(inputs.end(), files.begin(), files.end());
 
-  // Every input is checked before anything exists on disk; its pixels are read only while
-  // the PDF is written.
+  // Every input is read and checked before anything exists on disk, and read again while
+  // the PDF is written: holding the data in between would make memory grow with the pages.
   std::vector<Page> pages;
+  std::vector<std::uint8_t> buffer;
   for (const fs::path& input : inputs) {
     if (is_cancelled(cancel)) return std::nullopt;
-    pages.push_back(inspect_page(input));
+    pages.push_back(inspect_page(input, buffer, screen_dpi));
   }
   if (pages.empty()) throw InvalidValueError("PDFにする画像がありません");
+  buffer = {};
 
   ReplacementFile temp(destination, ".pdf");
-  write_pdf(pages, temp.path());
+  write_pdf(pages, screen_dpi, temp.path());
   on_written(temp.path());
   if (is_cancelled(cancel)) return std::nullopt;
   temp.commit();

@@ -31,6 +31,10 @@ Screenshot WindowsDesktop::capture(const Rect& coords) {
                     .pixels = std::move(image.bgrx)};
 }
 
+std::optional<double> WindowsDesktop::screen_dpi(const Rect& coords) {
+  return _gui->screen_dpi(coords.left, coords.top, coords.width(), coords.height());
+}
+
 void WindowsDesktop::ensure_in_front(WindowHandle hwnd) {
   const WindowHandle foreground = _windows->get_foreground_window();
   if (foreground == 0 || foreground != hwnd) throw RunTimeError(FOCUS_LOST_MESSAGE);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ class ScreenInput {
   // The region with top-left (left, top), width x height pixels (both > 0). Parts of the
   // region that lie off every screen come back black.
   virtual ScreenImage screenshot(int left, int top, int width, int height) = 0;
+  // Pixels per inch of the monitor that shows most of the region, as the desktop scales
+  // programs there (Windows' effective DPI, X11's Xft.dpi); nothing when it cannot be told.
+  // Never throws: a page's size on paper is not worth failing a run for.
+  virtual std::optional<double> screen_dpi(int left, int top, int width, int height) = 0;
   // One press and release of a named key: "left", "right" (the arrow keys) or "esc".
   virtual void press_key(const std::string& name) = 0;
   // One plain click of the left button at (x, y); the pointer stays there.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <regex>
 
 #include "core/errors.h"
@@ -189,15 +190,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CaptureRun, CallsTheDesktopInOrderAndUnwatchesLast) {
   Settings s = settings("2");
   run(s);
-  EXPECT_THAT(desktop.calls,
-              ElementsAre("watch_cancel", "activate 77", "ensure_in_front 77", "capture",
-                          "turn_page 77", "ensure_in_front 77", "capture", "unwatch_cancel 42"));
+  EXPECT_THAT(desktop.calls, ElementsAre("watch_cancel", "activate 77", "screen_dpi",
+                                         "ensure_in_front 77", "capture", "turn_page 77",
+                                         "ensure_in_front 77", "capture", "unwatch_cancel 42"));
   ASSERT_EQ(desktop.turn_settings.size(), 1u);
   EXPECT_EQ(desktop.turn_settings[0], s);
   ASSERT_EQ(writer.calls.size(), 1u);
   EXPECT_EQ(writer.calls[0].destination, folder / "out" / "cap_output.pdf");
   EXPECT_EQ(writer.calls[0].cover, std::nullopt);
   EXPECT_EQ(writer.calls[0].cancel, &cancel);
+}
+
+// The pages keep the size they had on the screen; a screen that tells no density, or one no
+// screen has, counts as 96 dpi.
+TEST_F(CaptureRun, HandsTheScreensDensityToTheWriter) {
+  struct Case {
+    std::optional<double> reported;
+    double handed;
+  };
+  const Case cases[] = {
+      {144.0, 144.0}, {96.0, 96.0},
+      {120.5, 120.5}, {std::nullopt, 96.0},
+      {0.0, 96.0},    {-144.0, 96.0},
+      {1e6, 96.0},    {std::numeric_limits<double>::quiet_NaN(), 96.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reported ? std::to_string(*c.reported) : "none");
+    desktop.dpi = c.reported;
+    writer.calls.clear();
+    ASSERT_TRUE(run(settings("1")));
+    ASSERT_EQ(writer.calls.size(), 1u);
+    EXPECT_EQ(writer.calls[0].screen_dpi, c.handed);
+  }
 }
 
 TEST_F(CaptureRun, WaitsASecondAfterActivatingByDefault) {

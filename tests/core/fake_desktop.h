@@ -25,6 +25,7 @@ class FakeDesktop : public Desktop {
   std::function<Screenshot(const Rect&)> screen;
   // "capture#2" -> run before the second capture; "capture" -> before every one.
   std::map<std::string, std::function<void()>> hooks;
+  std::optional<double> dpi;                              // what screen_dpi reports
   std::map<std::string, std::function<void()>> failures;  // "turn_page#1" -> throws
 
   void activate(WindowHandle hwnd) override { record("activate", std::to_string(hwnd)); }
@@ -41,6 +42,11 @@ class FakeDesktop : public Desktop {
   }
 
   void ensure_exists(WindowHandle hwnd) override { record("ensure_exists", std::to_string(hwnd)); }
+
+  std::optional<double> screen_dpi(const Rect&) override {
+    record("screen_dpi", "");
+    return dpi;
+  }
 
   void turn_page(const Settings& settings, WindowHandle hwnd) override {
     turn_settings.push_back(settings);
@@ -108,6 +114,7 @@ class FakeDocumentWriter : public DocumentWriter {
     std::vector<std::filesystem::path> files;
     std::optional<std::filesystem::path> cover;
     const CancelSignal* cancel;
+    double screen_dpi;
   };
   std::vector<Call> calls;
   std::function<std::optional<std::filesystem::path>(const Call&)> result;
@@ -115,8 +122,9 @@ class FakeDocumentWriter : public DocumentWriter {
   std::optional<std::filesystem::path> write(const std::filesystem::path& destination,
                                              const std::vector<std::filesystem::path>& files,
                                              const std::optional<std::filesystem::path>& cover,
-                                             const CancelSignal* cancel) override {
-    calls.push_back({destination, files, cover, cancel});
+                                             const CancelSignal* cancel,
+                                             double screen_dpi) override {
+    calls.push_back({destination, files, cover, cancel, screen_dpi});
     if (result) return result(calls.back());
     return destination;
   }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/errors.h"
 #include "core/image_library.h"
 #include "core/paths.h"
@@ -54,6 +55,18 @@ std::vector<std::pair<std::string, std::string>> png_chunks(const std::string& p
     at += length + 12;
   }
   return chunks;
+}
+
+// A chunk with its length and CRC.
+std::string chunk(const std::string& type, const std::string& data) {
+  std::string bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += char(std::uint8_t(data.size() >> shift));
+  bytes += type + data;
+  const std::string covered = type + data;
+  const std::uint32_t crc =
+      crc32(std::span(reinterpret_cast<const std::uint8_t*>(covered.data()), covered.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += char(std::uint8_t(crc >> shift));
+  return bytes;
 }
 
 std::string idat_data(const fs::path& png) {
@@ -103,8 +116,9 @@ struct PdfPage {
   int image_count = 0;
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;  // the image decoded by qpdf
+  std::vector<std::uint8_t> pixels;  // the image decoded by qpdf, as 8-bit RGB
   std::string stored;                // the image stream as it is in the file
+  std::string colour_space;
 };
 
 std::vector<PdfPage> read_pdf(const fs::path& file) {
@@ -122,8 +136,12 @@ std::vector<PdfPage> read_pdf(const fs::path& file) {
       QPDFObjectHandle image = images.begin()->second;
       read.width = image.getDict().getKey("/Width").getIntValueAsInt();
       read.height = image.getDict().getKey("/Height").getIntValueAsInt();
+      read.colour_space = image.getDict().getKey("/ColorSpace").getName();
       const auto decoded = image.getStreamData(qpdf_dl_generalized);
-      read.pixels.assign(decoded->getBuffer(), decoded->getBuffer() + decoded->getSize());
+      for (std::size_t i = 0; i < decoded->getSize(); ++i) {
+        const std::uint8_t value = decoded->getBuffer()[i];
+        read.pixels.insert(read.pixels.end(), read.colour_space == "/DeviceGray" ? 3 : 1, value);
+      }
       const auto stored = image.getRawStreamData();
       read.stored.assign(reinterpret_cast<const char*>(stored->getBuffer()), stored->getSize());
     }
@@ -132,8 +150,9 @@ std::vector<PdfPage> read_pdf(const fs::path& file) {
   return pages;
 }
 
-// Each page of `pdf` against the image file it came from: page and image size, pixels.
-void expect_pages(const fs::path& pdf, const std::vector<fs::path>& sources) {
+// Each page of `pdf` against the image file it came from: page size (the image's pixels at
+// `dpi`), image size, pixels.
+void expect_pages(const fs::path& pdf, const std::vector<fs::path>& sources, double dpi = 96) {
   ASSERT_TRUE(passes_qpdf_check(pdf));
   const std::vector<PdfPage> pages = read_pdf(pdf);
   ASSERT_EQ(pages.size(), sources.size());
@@ -142,7 +161,11 @@ void expect_pages(const fs::path& pdf, const std::vector<fs::path>& sources) {
     int width = 0;
     int height = 0;
     const std::vector<std::uint8_t> expected = rgb_pixels(sources[i], &width, &height);
-    EXPECT_EQ(pages[i].media_box, (std::vector<double>{0, 0, double(width), double(height)}));
+    ASSERT_EQ(pages[i].media_box.size(), 4u);
+    EXPECT_EQ(pages[i].media_box[0], 0);
+    EXPECT_EQ(pages[i].media_box[1], 0);
+    EXPECT_NEAR(pages[i].media_box[2], width * 72 / dpi, 1e-4);
+    EXPECT_NEAR(pages[i].media_box[3], height * 72 / dpi, 1e-4);
     ASSERT_EQ(pages[i].image_count, 1);
     EXPECT_EQ(pages[i].width, width);
     EXPECT_EQ(pages[i].height, height);
@@ -175,7 +198,7 @@ const std::vector<InputKind>& input_kinds() {
        [](const vips::VImage& image, const fs::path& file) {
          image.colourspace(VIPS_INTERPRETATION_B_W).pngsave(path_to_utf8(file).c_str());
        },
-       std::array{8, 0, 0}, false},
+       std::array{8, 0, 0}, true},
       {"rgba.png",
        [](const vips::VImage& image, const fs::path& file) {
          image.bandjoin_const({120}).pngsave(path_to_utf8(file).c_str());
@@ -228,9 +251,13 @@ TEST(PdfWriter, MakesOneLosslessPageOfTheImageSizePerInputCoverFirst) {
   expect_pages(destination, inputs);
   const std::vector<PdfPage> pages = read_pdf(destination);
   for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(input_kinds()[i].name);
     if (input_kinds()[i].copied_as_is) {
-      EXPECT_TRUE(pages[i].stored == idat_data(inputs[i])) << input_kinds()[i].name;
+      EXPECT_TRUE(pages[i].stored == idat_data(inputs[i]));
     }
+    // Only a grey PNG's own data stays grey; everything decoded becomes RGB.
+    EXPECT_EQ(pages[i].colour_space,
+              input_kinds()[i].name == "grey.png" ? "/DeviceGray" : "/DeviceRGB");
   }
   std::vector<std::string> names;
   for (const InputKind& kind : input_kinds()) names.push_back(kind.name);
@@ -238,19 +265,32 @@ TEST(PdfWriter, MakesOneLosslessPageOfTheImageSizePerInputCoverFirst) {
   EXPECT_EQ(folder_entries(folder.path()), sorted(names));
 }
 
-// A PDF reader shows each page at 72 dpi as exactly the image's pixels, no more, no less.
-// (Cairo draws an image at scale 1 as it is; poppler's own rasteriser smooths it.)
-TEST(PdfWriter, PagesRenderAtOnePointPerPixel) {
-  TempFolder folder;
-  save_png(patterned(7, 5, 1), folder / "a.png");
-  patterned(4, 9, 2).jpegsave(path_to_utf8(folder / "b.jpg").c_str());
-  ASSERT_TRUE(PdfWriter().write(folder / "out.pdf", {folder / "a.png", folder / "b.jpg"}));
+// A PDF reader showing a page at the screen's density shows exactly the image's pixels, no
+// more, no less: the page has the size the image had on the screen. (Cairo draws an image at
+// scale 1 as it is; poppler's own rasteriser smooths it.)
+TEST(PdfWriter, PagesRenderAtTheScreensDensityAsTheImagesPixels) {
+  for (const double dpi : {72.0, 96.0, 144.0}) {
+    SCOPED_TRACE(dpi);
+    TempFolder folder;
+    save_png(patterned(7, 5, 1), folder / "a.png");
+    patterned(4, 9, 2).jpegsave(path_to_utf8(folder / "b.jpg").c_str());
+    patterned(3, 3, 3)
+        .colourspace(VIPS_INTERPRETATION_B_W)
+        .pngsave(path_to_utf8(folder / "c.png").c_str());
+    const std::vector<fs::path> inputs{folder / "a.png", folder / "b.jpg", folder / "c.png"};
+    ASSERT_TRUE(PdfWriter().write(folder / "out.pdf", inputs, std::nullopt, nullptr, dpi));
 
-  const std::string command = "pdftocairo -r 72 -png '" + (folder / "out.pdf").string() + "' '" +
-                              (folder / "shown").string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_TRUE(rgb_pixels(folder / "shown-1.png") == rgb_pixels(folder / "a.png"));
-  EXPECT_TRUE(rgb_pixels(folder / "shown-2.png") == rgb_pixels(folder / "b.jpg"));
+    expect_pages(folder / "out.pdf", inputs, dpi);
+    const std::string command = "pdftocairo -r " + std::to_string(int(dpi)) + " -png '" +
+                                (folder / "out.pdf").string() + "' '" +
+                                (folder / "shown").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_TRUE(rgb_pixels(folder / ("shown-" + std::to_string(i + 1) + ".png")) ==
+                  rgb_pixels(inputs[i]))
+          << inputs[i];
+    }
+  }
 }
 
 struct CoverCase {
@@ -325,51 +365,157 @@ TEST(PdfWriter, RefusesToWriteWithoutImagesAndCreatesNothing) {
 struct BadInput {
   std::string name;
   std::function<void(const fs::path&)> make;  // writes the file as "bad" in the folder
-  bool found_before_writing;                  // by the checks made before the temporary file
+  std::string reason;                         // what the message says after the file's name
 };
 
-std::string good_png_bytes() {
+std::string good_png_bytes(int channels = 3) {
   TempFolder folder;
-  save_png(patterned(40, 30, 5), folder / "x.png");
+  const vips::VImage image = patterned(40, 30, 5);
+  save_png(channels == 3 ? image : image.colourspace(VIPS_INTERPRETATION_B_W), folder / "x.png");
   return read_bytes(folder / "x.png");
 }
 
-std::string png_without(const std::string& dropped) {
-  std::string png = good_png_bytes().substr(0, 8);
-  for (const auto& [type, chunk] : png_chunks(good_png_bytes())) {
-    if (type != dropped) png += chunk;
+// A good PNG's chunks as (type, data), changed by `change`, then written with valid CRCs: damage
+// that only the chunks' meaning can show.
+std::string changed_png(
+    const std::function<void(std::vector<std::pair<std::string, std::string>>&)>& change) {
+  std::vector<std::pair<std::string, std::string>> chunks;
+  for (const auto& [type, whole] : png_chunks(good_png_bytes())) {
+    chunks.emplace_back(type, whole.substr(8, whole.size() - 12));
   }
+  change(chunks);
+  std::string png = good_png_bytes().substr(0, 8);
+  for (const auto& [type, data] : chunks) png += chunk(type, data);
   return png;
+}
+
+std::string png_without(const std::string& dropped) {
+  return changed_png([&](auto& chunks) {
+    std::erase_if(chunks, [&](const auto& c) { return c.first == dropped; });
+  });
+}
+
+// Width and height as IHDR holds them.
+std::string size_field(std::uint32_t width, std::uint32_t height) {
+  std::string bytes;
+  for (const std::uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += char(std::uint8_t(value >> shift));
+  }
+  return bytes;
+}
+
+// The same length, one byte different: what a bad sector or a careless edit leaves.
+std::string with_byte_flipped(std::string bytes, std::size_t at) {
+  bytes[at] = char(bytes[at] ^ 0x5a);
+  return bytes;
+}
+
+std::size_t idat_middle(const std::string& png) {
+  std::size_t at = 8;
+  for (const auto& [type, whole] : png_chunks(png)) {
+    if (type == "IDAT") return at + 8 + (whole.size() - 12) / 2;
+    at += whole.size();
+  }
+  return 0;
 }
 
 void PrintTo(const BadInput& c, std::ostream* out) {
   *out << c.name;
 }
 
+const char* const CUT_OFF = "PNGファイルが途中で切れています";
+
 std::vector<BadInput> bad_inputs() {
   return {
-      BadInput{"Missing", [](const fs::path&) {}, true},
-      BadInput{"NotAnImage", [](const fs::path& file) { write_bytes(file, "plain text\n"); }, true},
+      BadInput{"Missing", [](const fs::path&) {}, "ファイルがありません"},
+      BadInput{"AFolder", [](const fs::path& file) { fs::create_directory(file); },
+               "ファイルではありません"},
+      BadInput{"NotAnImage", [](const fs::path& file) { write_bytes(file, "plain text\n"); }, ""},
       BadInput{"PngCutInItsPixelData",
                [](const fs::path& file) {
                  const std::string png = good_png_bytes();
                  write_bytes(file, png.substr(0, png.size() / 2));
                },
-               true},
+               CUT_OFF},
       BadInput{"PngCutInItsLastChunk",
                [](const fs::path& file) {
                  const std::string png = good_png_bytes();
                  write_bytes(file, png.substr(0, png.size() - 2));
                },
-               true},
+               CUT_OFF},
       BadInput{"PngWithoutIend",
-               [](const fs::path& file) { write_bytes(file, png_without("IEND")); }, true},
+               [](const fs::path& file) { write_bytes(file, png_without("IEND")); }, CUT_OFF},
       BadInput{"PngWithoutIdat",
-               [](const fs::path& file) { write_bytes(file, png_without("IDAT")); }, true},
+               [](const fs::path& file) { write_bytes(file, png_without("IDAT")); },
+               "PNGファイルに画像データがありません"},
       BadInput{"PngSignatureOnly",
                [](const fs::path& file) { write_bytes(file, good_png_bytes().substr(0, 8)); },
-               true},
-      // Only a JPEG's header is read before writing; its damaged body shows while writing.
+               CUT_OFF},
+      BadInput{"PngWithAByteOfItsPixelDataChanged",
+               [](const fs::path& file) {
+                 const std::string png = good_png_bytes();
+                 write_bytes(file, with_byte_flipped(png, idat_middle(png)));
+               },
+               "PNGファイルが壊れています（チャンク IDAT のCRCが一致しません）"},
+      BadInput{"GreyPngWithAByteOfItsPixelDataChanged",
+               [](const fs::path& file) {
+                 const std::string png = good_png_bytes(1);
+                 write_bytes(file, with_byte_flipped(png, idat_middle(png)));
+               },
+               "PNGファイルが壊れています（チャンク IDAT のCRCが一致しません）"},
+      BadInput{
+          "PngWithItsHeaderChanged",
+          [](const fs::path& file) { write_bytes(file, with_byte_flipped(good_png_bytes(), 19)); },
+          "PNGファイルが壊れています（チャンク IHDR のCRCが一致しません）"},
+      BadInput{"PngClaimingMorePixelsThanItsDataCanHold",
+               [](const fs::path& file) {
+                 write_bytes(file, changed_png([](auto& chunks) {
+                               chunks[0].second.replace(0, 8, size_field(4000, 4000));
+                             }));
+               },
+               "PNGファイルが壊れています（4000×4000ピクセルには画像データが小さすぎます）"},
+      BadInput{
+          "PngOf100000By100000PixelsIn13Bytes",
+          [](const fs::path& file) {
+            write_bytes(
+                file, changed_png([](auto& chunks) {
+                  chunks[0].second.replace(0, 8, size_field(100000, 100000));
+                  std::erase_if(chunks, [](const auto& c) { return c.first == "IDAT"; });
+                  chunks.insert(
+                      chunks.end() - 1,
+                      {"IDAT",
+                       std::string("\x78\x01\x01\x00\x00\xff\xff\x00\x00\x00\x01\x00\x01", 13)});
+                }));
+          },
+          "100000×100000ピクセルの画像はPDFのページにするには大きすぎます"},
+      BadInput{"PngWiderThanAPdfPage",
+               [](const fs::path& file) {
+                 save_png(vips::VImage::black(19300, 2, vips::VImage::option()->set("bands", 3)),
+                          file);
+               },
+               "19300×2ピクセルの画像はPDFのページにするには大きすぎます"},
+      BadInput{"PngWithABadZlibHeader",
+               [](const fs::path& file) {
+                 write_bytes(file, changed_png([](auto& chunks) {
+                               for (auto& [type, data] : chunks) {
+                                 if (type == "IDAT") data[0] = char(0x79);
+                               }
+                             }));
+               },
+               "PNGファイルが壊れています（圧縮データの先頭が不正です）"},
+      BadInput{"PngWithItsPixelDataApart",
+               [](const fs::path& file) {
+                 write_bytes(file, changed_png([](auto& chunks) {
+                               const auto idat =
+                                   std::find_if(chunks.begin(), chunks.end(),
+                                                [](const auto& c) { return c.first == "IDAT"; });
+                               const std::string data = idat->second;
+                               idat->second = data.substr(0, 10);
+                               chunks.insert(idat + 1, {{"tEXt", std::string("Comment\0x", 9)},
+                                                        {"IDAT", data.substr(10)}});
+                             }));
+               },
+               "PNGファイルが壊れています（IDATチャンクが連続していません）"},
       BadInput{"JpegCutInItsPixelData",
                [](const fs::path& file) {
                  TempFolder scratch;
@@ -377,7 +523,7 @@ std::vector<BadInput> bad_inputs() {
                  const std::string jpeg = read_bytes(scratch / "x.jpg");
                  write_bytes(file, jpeg.substr(0, jpeg.size() * 2 / 3));
                },
-               false},
+               ""},
   };
 }
 
@@ -395,7 +541,8 @@ TEST_P(BadInputs, FailNamingTheInputAndLeaveTheEarlierPdfAndNoTemporaryFile) {
     PdfWriter().write(folder / "out.pdf", {folder / "a.png", folder / "bad", folder / "c.png"});
     ADD_FAILURE() << "no error";
   } catch (const FileSystemError& error) {
-    EXPECT_THAT(error.what(), ::testing::HasSubstr((folder / "bad").string()));
+    EXPECT_THAT(error.what(),
+                ::testing::HasSubstr((folder / "bad").string() + ": " + GetParam().reason));
   }
 
   EXPECT_EQ(read_bytes(folder / "out.pdf"), EARLIER_PDF);
@@ -404,14 +551,9 @@ TEST_P(BadInputs, FailNamingTheInputAndLeaveTheEarlierPdfAndNoTemporaryFile) {
   EXPECT_EQ(folder_entries(folder.path()), sorted(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, ::testing::ValuesIn(bad_inputs()),
-                         [](const auto& test) { return test.param.name; });
-
-class BrokenInputs : public ::testing::TestWithParam<BadInput> {};
-
 // With the destination's folder missing, creating the temporary file would fail too: the error
 // is the input's only when the input was checked first.
-TEST_P(BrokenInputs, AreFoundBeforeTheTemporaryFileIsCreated) {
+TEST_P(BadInputs, AreFoundBeforeTheTemporaryFileIsCreated) {
   TempFolder folder;
   save_page(folder / "a.png", 1);
   GetParam().make(folder / "bad");
@@ -424,15 +566,7 @@ TEST_P(BrokenInputs, AreFoundBeforeTheTemporaryFileIsCreated) {
   }
 }
 
-std::vector<BadInput> broken_inputs() {
-  std::vector<BadInput> found;
-  for (const BadInput& input : bad_inputs()) {
-    if (input.found_before_writing) found.push_back(input);
-  }
-  return found;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenInputs, ::testing::ValuesIn(broken_inputs()),
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, ::testing::ValuesIn(bad_inputs()),
                          [](const auto& test) { return test.param.name; });
 
 TEST(PdfWriter, CancelledBeforeTheCallOpensNoInputAndCreatesNothing) {

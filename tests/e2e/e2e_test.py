@@ -360,9 +360,11 @@ def check_pdf(pdf, expected, work):
     info = run("pdfinfo", "-f", "1", "-l", str(len(expected) + 1), pdf)
     sizes = [(float(w), float(h))
              for w, h in re.findall(r"Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts", info)]
-    want = [(page.width, page.height) for page in expected]
-    if sizes != want:
-        raise Failure(f"PDF page sizes {sizes} in points are not the pages' sizes {want} in pixels")
+    # The pages keep their size on the screen, which sets no Xft.dpi here: 96 pixels an inch.
+    want = [(page.width * 72 / 96, page.height * 72 / 96) for page in expected]
+    if len(sizes) != len(want) or any(abs(a - b) > 0.01 for size, wanted in zip(sizes, want)
+                                      for a, b in zip(size, wanted)):
+        raise Failure(f"PDF page sizes {sizes} in points are not the pages' sizes at 96 dpi {want}")
     listing = run("pdfimages", "-list", pdf).splitlines()[2:]
     image_pages = [int(line.split()[0]) for line in listing]
     if image_pages != list(range(1, len(expected) + 1)):

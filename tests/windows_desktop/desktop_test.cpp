@@ -117,6 +117,15 @@ TEST(WindowsDesktopCapture, AsksForTheRegionAsGivenAndHandsBackItsPixels) {
   }
 }
 
+TEST(WindowsDesktopScreenDpi, AsksForTheRegionAsGivenAndHandsBackTheAnswer) {
+  for (const std::optional<double> dpi : {std::optional(144.0), std::optional<double>()}) {
+    Fixture f;
+    f.state.screen_dpi = dpi;
+    EXPECT_EQ(f.desktop.screen_dpi({-1920, -300, -1000, 20}), dpi);
+    EXPECT_EQ(f.state.calls, (Calls{"screen_dpi -1920 -300 920 320"}));
+  }
+}
+
 struct TurnCase {
   std::string name;
   WindowHandle foreground;

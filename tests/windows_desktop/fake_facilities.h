@@ -57,6 +57,7 @@ struct FakeDesktopState {
   std::uint64_t foreground = 0;
   bool enumeration_fails = false;
   ScreenImage next_screenshot;
+  std::optional<double> screen_dpi;
   // Which facility cannot be acquired ("screen_input", "window_functions", "keyboard_hook").
   std::string unavailable_facility;
   // A call of the desktop adapter's facilities that fails, by its name in `calls`
@@ -165,6 +166,11 @@ class FakeScreenInput : public ScreenInput {
     log("screenshot", std::to_string(left) + " " + std::to_string(top) + " " +
                           std::to_string(width) + " " + std::to_string(height));
     return _state.next_screenshot;
+  }
+  std::optional<double> screen_dpi(int left, int top, int width, int height) override {
+    log("screen_dpi", std::to_string(left) + " " + std::to_string(top) + " " +
+                          std::to_string(width) + " " + std::to_string(height));
+    return _state.screen_dpi;
   }
   void press_key(const std::string& name) override { log("press", name); }
   void click(int x, int y) override { log("click", std::to_string(x) + " " + std::to_string(y)); }

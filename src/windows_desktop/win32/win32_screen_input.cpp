@@ -1,11 +1,15 @@
 #include "windows_desktop/win32/win32_screen_input.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellscalingapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -141,6 +145,24 @@ ScreenImage Win32ScreenInput::screenshot(int left, int top, int width, int heigh
   }
   std::memcpy(image.bgrx.data(), bits, image.bgrx.size());
   return image;
+}
+
+std::optional<double> Win32ScreenInput::screen_dpi(int left, int top, int width, int height) {
+  // In 64 bits: a region reaching past the coordinate range still names a monitor.
+  const auto clamp = [](std::int64_t value) {
+    return static_cast<LONG>(std::clamp<std::int64_t>(value, std::numeric_limits<LONG>::min(),
+                                                      std::numeric_limits<LONG>::max()));
+  };
+  const RECT region{left, top, clamp(std::int64_t(left) + width),
+                    clamp(std::int64_t(top) + height)};
+  const HMONITOR monitor = MonitorFromRect(&region, MONITOR_DEFAULTTONEAREST);
+  UINT dpi_x = 0;
+  UINT dpi_y = 0;
+  if (monitor == nullptr || GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y) != S_OK ||
+      dpi_x == 0) {
+    return std::nullopt;
+  }
+  return static_cast<double>(dpi_x);
 }
 
 void Win32ScreenInput::press_key(const std::string& name) {

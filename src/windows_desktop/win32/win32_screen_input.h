@@ -10,6 +10,8 @@ namespace folivex {
 class Win32ScreenInput : public ScreenInput {
  public:
   ScreenImage screenshot(int left, int top, int width, int height) override;
+  // The effective DPI (96 at 100 % scaling) of the monitor that shows most of the region.
+  std::optional<double> screen_dpi(int left, int top, int width, int height) override;
   void press_key(const std::string& name) override;
   void click(int x, int y) override;
 };

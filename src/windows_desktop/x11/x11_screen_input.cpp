@@ -6,6 +6,8 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -63,6 +65,26 @@ bool has_extension(const XcbConnection& connection, xcb_extension_t* extension) 
 }
 
 }  // namespace
+
+std::optional<double> xft_dpi(std::string_view resources) {
+  constexpr std::string_view NAME = "Xft.dpi";
+  while (!resources.empty()) {
+    const std::size_t end = std::min(resources.find('\n'), resources.size());
+    std::string_view line = resources.substr(0, end);
+    resources.remove_prefix(std::min(end + 1, resources.size()));
+    if (!line.starts_with(NAME)) continue;
+    line.remove_prefix(NAME.size());
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (!line.starts_with(':')) continue;
+    line.remove_prefix(1);
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    double dpi = 0;
+    const auto [rest, error] = std::from_chars(line.data(), line.data() + line.size(), dpi);
+    if (error != std::errc() || !std::isfinite(dpi) || dpi <= 0) return std::nullopt;
+    return dpi;
+  }
+  return std::nullopt;
+}
 
 X11ScreenInput::X11ScreenInput() : _key_symbols(xcb_key_symbols_alloc(_connection.get())) {
   if (!has_extension(_connection, &xcb_test_id)) {
@@ -181,6 +203,17 @@ void X11ScreenInput::copy_from_screen(int x, int y, int width, int height, Scree
     std::memcpy(image.bgrx.data() + (into_y + row) * image_row_bytes + into_x * BYTES_PER_PIXEL,
                 pixels + row * row_bytes, row_bytes);
   }
+}
+
+std::optional<double> X11ScreenInput::screen_dpi(int, int, int, int) {
+  try {
+    const auto resources =
+        read_property(_connection, _connection.root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING);
+    if (resources) return xft_dpi(resources->bytes);
+  } catch (const PlatformError&) {
+    // A broken connection shows at the next screenshot; the page size is no reason to fail.
+  }
+  return std::nullopt;
 }
 
 void X11ScreenInput::press_key(const std::string& name) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "windows_desktop/screen_input.h"
 #include "windows_desktop/x11/xcb_connection.h"
@@ -12,6 +14,10 @@
 namespace folivex {
 
 // Screenshots of the root window and XTest input, over a connection of their own.
+// The value of the Xft.dpi resource in RESOURCE_MANAGER text ("Xft.dpi:\t144\n..."), or
+// nothing when it is missing or no positive number.
+std::optional<double> xft_dpi(std::string_view resources);
+
 class X11ScreenInput : public ScreenInput {
  public:
   // Throws PlatformError without a display, XTest, or a 32-bit little-endian true-colour
@@ -20,6 +26,11 @@ class X11ScreenInput : public ScreenInput {
   ~X11ScreenInput() override;
 
   ScreenImage screenshot(int left, int top, int width, int height) override;
+  // X11 has one density for all monitors: Xft.dpi from the root's resources, the desktop's
+  // scale setting, which Qt and GTK programs draw at as Windows programs draw at the effective
+  // DPI. Without it they draw at 96 dpi, whatever the screen's size in millimetres says (often
+  // made up by the server), so nothing is reported then.
+  std::optional<double> screen_dpi(int left, int top, int width, int height) override;
   void press_key(const std::string& name) override;
   void click(int x, int y) override;
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -121,6 +122,22 @@ TEST(Win32Screenshot, GivesTheScreenPixelExactAndBlackPastItsEdges) {
 
 std::string at(const char* what, int x, int y) {
   return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+// The monitor's effective DPI as the system reports it for a per-monitor aware process, for
+// regions on it and (the nearest monitor's) off every screen. Wine's one monitor is 96 dpi
+// unless its LogPixels setting says otherwise.
+TEST(Win32ScreenDpi, IsTheEffectiveDpiOfTheMonitorShowingTheRegion) {
+  Win32ScreenInput screen;
+  const PixelRect desktop = virtual_desktop();
+  const UINT system_dpi = GetDpiForSystem();
+  for (const PixelRect& region :
+       {PixelRect{desktop.left, desktop.top, 10, 10}, PixelRect{-100000, -100000, 50, 50},
+        PixelRect{desktop.left, desktop.top, std::numeric_limits<int>::max(), 1}}) {
+    SCOPED_TRACE(std::to_string(region.left) + "," + std::to_string(region.top));
+    EXPECT_EQ(screen.screen_dpi(region.left, region.top, region.width, region.height),
+              double(system_dpi));
+  }
 }
 
 TEST(Win32Input, ClicksArriveAtExactCoordinatesCornersIncluded) {

@@ -114,6 +114,38 @@ TEST(X11Screenshot, CaptureOfTheDesktopGivesTheRegionAsBgrx) {
   EXPECT_EQ(last[2] << 16 | last[1] << 8 | last[0], pattern(399, 249));
 }
 
+// Xft.dpi when the desktop sets it (as GNOME and KDE do for their scale setting); nothing
+// otherwise, even though Xvfb's screen claims 100 dpi by its size in millimetres.
+TEST(X11ScreenDpi, IsXftDpiFromTheRootsResources) {
+  TestClient client;
+  const auto set_resources = [&](const std::optional<std::string>& text) {
+    if (text) {
+      xcb_change_property(client.get(), XCB_PROP_MODE_REPLACE, client.root(),
+                          XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8, text->size(),
+                          text->data());
+    } else {
+      xcb_delete_property(client.get(), client.root(), XCB_ATOM_RESOURCE_MANAGER);
+    }
+    client.sync();
+  };
+  X11ScreenInput input;
+  struct Case {
+    std::optional<std::string> resources;
+    std::optional<double> dpi;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt},
+      {"Xft.antialias:\t1\nXft.dpi:\t144\n", 144.0},
+      {"Xft.antialias:\t1\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resources.value_or("no resources"));
+    set_resources(c.resources);
+    EXPECT_EQ(input.screen_dpi(0, 0, 10, 10), c.dpi);
+  }
+  set_resources(std::nullopt);
+}
+
 TEST(X11Input, ClicksArriveAtExactCoordinatesCornersIncluded) {
   TestClient client;
   const int w = client.screen_width();

@@ -10,6 +10,7 @@
 #include "windows_desktop/desktop.h"
 #include "windows_desktop/platform_error.h"
 #include "windows_desktop/window_repository.h"
+#include "windows_desktop/x11/x11_screen_input.h"
 
 namespace folivex {
 namespace {
@@ -59,6 +60,30 @@ TEST(X11WithoutDisplay, EveryAcquisitionFailsWithTheReason) {
     for (const auto& call : calls) {
       EXPECT_EQ(failure_of(call).rfind(c.message, 0), 0u) << failure_of(call);
     }
+  }
+}
+
+TEST(X11ResourceDpi, ReadsXftDpiFromTheResourceText) {
+  struct Case {
+    std::string resources;
+    std::optional<double> dpi;
+  };
+  const Case cases[] = {
+      {"Xft.dpi:\t144\n", 144.0},
+      {"Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t120\nXft.hinting:\t1\n", 120.0},
+      {"Xft.dpi: 96.5", 96.5},
+      {"Xft.dpi :192\n", 192.0},
+      {"Xft.dpis:\t144\n", std::nullopt},
+      {"*.dpi:\t144\nXterm.dpi:\t144\n", std::nullopt},
+      {"Xft.dpi:\t\n", std::nullopt},
+      {"Xft.dpi:\tlarge\n", std::nullopt},
+      {"Xft.dpi:\t0\n", std::nullopt},
+      {"Xft.dpi:\t-96\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resources);
+    EXPECT_EQ(xft_dpi(c.resources), c.dpi);
   }
 }
 

@@ -57,6 +57,26 @@ std::string page_file_name(std::size_t number) {
   return name;
 }
 
+// Saves the pages of one shot as the next page files, as far as `count` reaches; the page
+// images are released on return.
+void save_pages(const Screenshot& shot, const Settings& s, std::size_t count,
+                const fs::path& folder, std::vector<fs::path>& pages) {
+  const vips::VImage whole = image_from_screenshot(shot);
+  std::vector<vips::VImage> shot_pages;
+  if (s.split) {
+    const auto halves = CaptureService::split_image(whole, s.split_order);
+    shot_pages.assign(halves.begin(), halves.end());
+  } else {
+    shot_pages.push_back(whole);
+  }
+  for (const vips::VImage& page : shot_pages) {
+    if (pages.size() == count) break;
+    const fs::path file = folder / page_file_name(pages.size() + 1);
+    save_png(page, file);
+    pages.push_back(file);
+  }
+}
+
 }  // namespace
 
 CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds,
@@ -122,23 +142,7 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
     Screenshot shot = waited ? std::move(*waited) : turns.shoot(*s.coords);
     waited.reset();
     const std::size_t first_page = pages.size();
-    {
-      // Scoped so that the pages are released before the next shot.
-      const vips::VImage whole = image_from_screenshot(shot);
-      std::vector<vips::VImage> shot_pages;
-      if (s.split) {
-        const auto halves = split_image(whole, s.split_order);
-        shot_pages.assign(halves.begin(), halves.end());
-      } else {
-        shot_pages.push_back(whole);
-      }
-      for (const vips::VImage& page : shot_pages) {
-        if (pages.size() == count) break;
-        const fs::path file = capture_folder / page_file_name(pages.size() + 1);
-        save_png(page, file);
-        pages.push_back(file);
-      }
-    }
+    save_pages(shot, s, count, capture_folder, pages);
     const bool repeated = previous && same_picture(shot, *previous);
     for (std::size_t page = first_page; page < pages.size(); ++page) {
       const std::string name = page_file_name(page + 1);

@@ -13,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
@@ -142,18 +143,15 @@ class Viewer : public QWidget {
     move(_options.position);
     _view->show_image(_page(1), true);
     if (!_options.paint_log.isEmpty()) {
-      _log = std::fopen(qPrintable(_options.paint_log), "w");
+      _log.setFileName(_options.paint_log);
+      _log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
       _view->painted = [this](bool page) {
-        if (!_log || _turns == 0) return;
-        std::fprintf(_log, "%d %.1f %s\n", _turns, double(_since_turn.nsecsElapsed()) / 1e6,
-                     page ? "page" : "transient");
-        std::fflush(_log);
+        if (!_log.isOpen() || _turns == 0) return;
+        const double ms = double(_since_turn.nsecsElapsed()) / 1e6;
+        _log.write(
+            QString::asprintf("%d %.1f %s\n", _turns, ms, page ? "page" : "transient").toUtf8());
       };
     }
-  }
-
-  ~Viewer() override {
-    if (_log) std::fclose(_log);
   }
 
  protected:
@@ -221,7 +219,7 @@ class Viewer : public QWidget {
   int _number = 1;
   int _turns = 0;
   QElapsedTimer _since_turn;
-  std::FILE* _log = nullptr;
+  QFile _log;
 };
 
 Qt::Key key_named(const QString& name) {

@@ -11,6 +11,9 @@ set -uo pipefail
 work=$(mktemp -d "${TMPDIR:-/tmp}/folivex-wine.XXXXXX")
 export WINEPREFIX="$work/prefix"
 export WINEDEBUG=-all
+# Wine converts file names and the environment with the Unix locale's character set: UTF-8, so
+# that Japanese folder names and texts pass both ways.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko installer dialogs, no menu entries in the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 desktop_pid=""

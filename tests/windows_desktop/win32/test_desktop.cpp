@@ -133,6 +133,16 @@ std::wstring OtherProcessWindow::executable() {
 
 OtherProcessWindow::OtherProcessWindow(const std::wstring& title, const std::wstring& show, int x,
                                        int y, int width, int height) {
+  start(L"\"" + title + L"\" " + show + L" " + std::to_wstring(x) + L" " + std::to_wstring(y) +
+        L" " + std::to_wstring(width) + L" " + std::to_wstring(height));
+}
+
+OtherProcessWindow::OtherProcessWindow(const BookViewer& book) {
+  start(L"book \"" + book.title + L"\" " + std::to_wstring(book.x) + L" " +
+        std::to_wstring(book.y) + L" " + std::to_wstring(book.pages));
+}
+
+void OtherProcessWindow::start(const std::wstring& arguments) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE child_output = nullptr;
   if (!CreatePipe(&_output, &child_output, &inheritable, 0)) {
@@ -145,9 +155,7 @@ OtherProcessWindow::OtherProcessWindow(const std::wstring& title, const std::wst
   startup.hStdOutput = child_output;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::wstring command = L"\"" + executable() + L"\" \"" + title + L"\" " + show + L" " +
-                         std::to_wstring(x) + L" " + std::to_wstring(y) + L" " +
-                         std::to_wstring(width) + L" " + std::to_wstring(height);
+  std::wstring command = L"\"" + executable() + L"\" " + arguments;
   const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &_process);
   CloseHandle(child_output);  // the pipe ends when the child's copy goes
@@ -156,12 +164,17 @@ OtherProcessWindow::OtherProcessWindow(const std::wstring& title, const std::wst
     throw std::runtime_error("cannot start folivex_test_window.exe");
   }
   _reader = std::thread([this] { read_reports(); });
-  const std::optional<std::string> created = next_report();
-  if (!created || created->rfind("window ", 0) != 0 || !wait_for_report("shown")) {
+  bool shown = false;
+  for (std::optional<std::string> line = next_report(); line && !shown; line = next_report()) {
+    shown = *line == "shown";
+    if (!shown) _start_reports.push_back(*line);
+  }
+  if (!shown || _start_reports.front().rfind("window ", 0) != 0) {
     close();
     throw std::runtime_error("the second process did not show its window");
   }
-  _hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(created->substr(7))));
+  _hwnd = reinterpret_cast<HWND>(
+      static_cast<std::uintptr_t>(std::stoull(_start_reports.front().substr(7))));
 }
 
 OtherProcessWindow::~OtherProcessWindow() {

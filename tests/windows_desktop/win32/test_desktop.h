@@ -62,6 +62,14 @@ class TestWindow {
   std::vector<std::string> _reports;
 };
 
+// The book viewer of folivex_test_window (test_book.h): `pages` pages, its window at (x, y).
+struct BookViewer {
+  std::wstring title;
+  int x = 100;
+  int y = 100;
+  int pages = 1;
+};
+
 // A window in a second process (folivex_test_window.exe beside the test executable), which
 // reports what it receives on its standard output. The destructor closes it and ends the process.
 class OtherProcessWindow {
@@ -69,6 +77,7 @@ class OtherProcessWindow {
   // `show`: normal, minimised, maximised or hidden.
   explicit OtherProcessWindow(const std::wstring& title, const std::wstring& show = L"normal",
                               int x = 300, int y = 200, int width = 240, int height = 180);
+  explicit OtherProcessWindow(const BookViewer& book);
   ~OtherProcessWindow();
   OtherProcessWindow(const OtherProcessWindow&) = delete;
   OtherProcessWindow& operator=(const OtherProcessWindow&) = delete;
@@ -77,6 +86,8 @@ class OtherProcessWindow {
   std::uint64_t handle() const { return handle_of(_hwnd); }
   std::uint32_t process_id() const { return _process.dwProcessId; }
   static std::wstring executable();
+  // The lines the window reported before "shown", "window <handle>" first.
+  const std::vector<std::string>& start_reports() const { return _start_reports; }
   // The next line the window reports, waiting up to 10 s; nullopt when none comes.
   std::optional<std::string> next_report();
   // Skips reports until `line` comes; false when it does not within 10 s.
@@ -85,6 +96,7 @@ class OtherProcessWindow {
   void close();
 
  private:
+  void start(const std::wstring& arguments);
   void read_reports();
 
   PROCESS_INFORMATION _process{};
@@ -95,6 +107,7 @@ class OtherProcessWindow {
   std::deque<std::string> _lines;
   bool _ended = false;
   std::thread _reader;
+  std::vector<std::string> _start_reports;
 };
 
 }  // namespace folivex::testing

@@ -1,19 +1,39 @@
-// A window in a process of its own for the tests: folivex_test_window <title> <show> <x> <y>
-// <width> <height>, with <show> one of normal, minimised, maximised, hidden. Writes
-// "window <handle>" once the window exists, "shown" once it is shown, then one line for each key
-// and click it receives (input_report.h), and ends when the window is closed.
+// A window in a process of its own for the tests.
+//
+//   folivex_test_window <title> <show> <x> <y> <width> <height>
+// with <show> one of normal, minimised, maximised, hidden. Writes "window <handle>" once the
+// window exists, "shown" once it is shown, then one line for each key and click it receives
+// (input_report.h), and ends when the window is closed.
+//
+//   folivex_test_window book <title> <x> <y> <pages>
+// A book viewer (test_book.h): shows page 1, turns to the next page on Right and on a click of
+// its button "次へ", to the previous one on Left. Writes "window <handle>", "page_area <left>
+// <top> <right> <bottom>" and "button <x> <y>" (its centre) in screen pixels, "shown", and
+// "page <n>" whenever it has drawn page n.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "windows_desktop/win32/input_report.h"
+#include "windows_desktop/win32/test_book.h"
 
 namespace {
+
+using folivex::testing::BUTTON_HEIGHT;
+using folivex::testing::BUTTON_TOP;
+using folivex::testing::BUTTON_WIDTH;
+using folivex::testing::PAGE_HEIGHT;
+using folivex::testing::PAGE_WIDTH;
+
+constexpr int NEXT_BUTTON_ID = 1;
 
 void report(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -36,15 +56,16 @@ int show_command(const wchar_t* name) {
   return SW_SHOWNORMAL;
 }
 
-}  // namespace
-
-int main() {
-  int count = 0;
-  wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (args == nullptr || count != 7) {
-    std::fprintf(stderr, "usage: folivex_test_window title show x y width height\n");
-    return 2;
+int serve_messages() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
   }
+  return 0;
+}
+
+int plain_window(wchar_t** args) {
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = on_message;
   window_class.hInstance = GetModuleHandleW(nullptr);
@@ -62,11 +83,130 @@ int main() {
   ShowWindow(window, show_command(args[2]));
   UpdateWindow(window);
   report("shown");
-  LocalFree(args);
+  return serve_messages();
+}
+
+// The book's state: the one viewer window of the process, on its one thread.
+struct Book {
+  int pages = 1;
+  int page = 1;
+  int drawn = 0;  // the page last reported as drawn
+  std::vector<std::uint32_t> pixels;
+};
+Book book;
+
+void show_page(HWND window, int page) {
+  book.page = std::clamp(page, 1, book.pages);
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+void paint_page(HWND window) {
+  PAINTSTRUCT paint;
+  const HDC context = BeginPaint(window, &paint);
+  book.pixels.resize(static_cast<std::size_t>(PAGE_WIDTH) * PAGE_HEIGHT);
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    for (int x = 0; x < PAGE_WIDTH; ++x) {
+      book.pixels[static_cast<std::size_t>(y) * PAGE_WIDTH + static_cast<std::size_t>(x)] =
+          folivex::testing::book_pixel(book.page, x, y);
+    }
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = PAGE_WIDTH;
+  info.bmiHeader.biHeight = -PAGE_HEIGHT;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(context, 0, 0, PAGE_WIDTH, PAGE_HEIGHT, 0, 0, 0, PAGE_HEIGHT,
+                    book.pixels.data(), &info, DIB_RGB_COLORS);
+  EndPaint(window, &paint);
+  if (book.drawn != book.page) {
+    book.drawn = book.page;
+    report("page " + std::to_string(book.page));
+  }
+}
+
+LRESULT CALLBACK on_book_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT:
+      paint_page(window);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == NEXT_BUTTON_ID && HIWORD(wparam) == BN_CLICKED) {
+        show_page(window, book.page + 1);
+      }
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+int book_window(wchar_t** args) {
+  book.pages = std::max(1, static_cast<int>(std::wcstol(args[5], nullptr, 10)));
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = on_book_message;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  window_class.lpszClassName = L"FolivexTestBook";
+  RegisterClassW(&window_class);
+  // The outer size that gives the client area room for the page and the button below it.
+  RECT outer{0, 0, PAGE_WIDTH, BUTTON_TOP + BUTTON_HEIGHT + 10};
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  AdjustWindowRect(&outer, style, FALSE);
+  const HWND window = CreateWindowExW(
+      0, window_class.lpszClassName, args[2], style, std::wcstol(args[3], nullptr, 10),
+      std::wcstol(args[4], nullptr, 10), outer.right - outer.left, outer.bottom - outer.top,
+      nullptr, nullptr, window_class.hInstance, nullptr);
+  if (window == nullptr) return 1;
+  const int button_left = (PAGE_WIDTH - BUTTON_WIDTH) / 2;
+  CreateWindowExW(0, L"BUTTON", L"次へ", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button_left,
+                  BUTTON_TOP, BUTTON_WIDTH, BUTTON_HEIGHT, window,
+                  reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(NEXT_BUTTON_ID)),
+                  window_class.hInstance, nullptr);
+  report("window " + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
+  POINT page_origin{0, 0};
+  ClientToScreen(window, &page_origin);
+  report("page_area " + std::to_string(page_origin.x) + " " + std::to_string(page_origin.y) + " " +
+         std::to_string(page_origin.x + PAGE_WIDTH) + " " +
+         std::to_string(page_origin.y + PAGE_HEIGHT));
+  report("button " + std::to_string(page_origin.x + button_left + BUTTON_WIDTH / 2) + " " +
+         std::to_string(page_origin.y + BUTTON_TOP + BUTTON_HEIGHT / 2));
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+  report("shown");
+  // Arrow keys turn pages whichever of the window's controls has the focus.
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_KEYDOWN &&
+        (message.wParam == VK_RIGHT || message.wParam == VK_LEFT)) {
+      show_page(window, book.page + (message.wParam == VK_RIGHT ? 1 : -1));
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
   return 0;
+}
+
+}  // namespace
+
+int main() {
+  int count = 0;
+  wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+  int status = 2;
+  if (args != nullptr && count == 6 && std::wcscmp(args[1], L"book") == 0) {
+    status = book_window(args);
+  } else if (args != nullptr && count == 7) {
+    status = plain_window(args);
+  } else {
+    std::fprintf(stderr,
+                 "usage: folivex_test_window title show x y width height\n"
+                 "       folivex_test_window book title x y pages\n");
+  }
+  LocalFree(args);
+  return status;
 }

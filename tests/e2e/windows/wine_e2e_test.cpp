@@ -1,0 +1,497 @@
+// The whole program as a Windows user runs it, under Wine: folivex.exe from the unpacked zip (in
+// a folder with Japanese characters) against the book viewer of folivex_test_window, driven
+// with real input (SendInput). The page files are checked against what the viewer drew; the
+// PDFs against the page files afterwards, on the Linux side (wine_e2e.sh).
+//
+// FOLIVEX_E2E_PROGRAM names folivex.exe, FOLIVEX_E2E_WORK a folder for the cases' output.
+// The main window's buttons are found at their places in its client area under Wine's fonts.
+#include <windows.h>
+
+#include <QImage>
+#include <QString>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "windows_desktop/win32/screen_geometry.h"
+#include "windows_desktop/win32/test_book.h"
+#include "windows_desktop/win32/test_desktop.h"
+#include "windows_desktop/win32/win32_screen_input.h"
+
+namespace folivex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Centres of the main window's buttons, in its client area (460 x 340).
+constexpr POINT START_BUTTON{230, 280};
+constexpr POINT CLICK_POINT_BUTTON{53, 125};
+constexpr POINT COORDS_BUTTON{40, 152};
+constexpr POINT WINDOW_BUTTON{40, 178};
+
+constexpr int DESKTOP_WIDTH = 1920;
+constexpr int DESKTOP_HEIGHT = 1080;
+
+fs::path environment_path(const wchar_t* name) {
+  const wchar_t* value = _wgetenv(name);
+  if (value == nullptr || *value == L'\0') {
+    throw std::runtime_error("the environment does not name the folder or file the test needs");
+  }
+  return fs::path(value);
+}
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
+                      nullptr, nullptr);
+  return result;
+}
+
+std::string read_bytes(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+struct TopWindow {
+  HWND hwnd = nullptr;
+  std::wstring title;
+  RECT rect{};
+};
+
+// The visible top-level windows of a process, top to bottom.
+std::vector<TopWindow> windows_of(DWORD process_id) {
+  struct Search {
+    DWORD process_id;
+    std::vector<TopWindow> found;
+  } search{process_id, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != search.process_id || !IsWindowVisible(window)) return TRUE;
+        wchar_t title[256] = {};
+        GetWindowTextW(window, title, 256);
+        TopWindow top{window, title, {}};
+        GetWindowRect(window, &top.rect);
+        search.found.push_back(top);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::optional<TopWindow> window_titled(DWORD process_id, const std::wstring& title) {
+  for (const TopWindow& window : windows_of(process_id)) {
+    if (window.title == title) return window;
+  }
+  return std::nullopt;
+}
+
+std::wstring executable_of(DWORD process_id) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (process == nullptr) return {};
+  wchar_t path[MAX_PATH * 4] = {};
+  DWORD size = MAX_PATH * 4;
+  QueryFullProcessImageNameW(process, 0, path, &size);
+  CloseHandle(process);
+  return path;
+}
+
+void send_inputs(std::vector<INPUT> inputs) {
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+INPUT pointer_at(int x, int y, DWORD flags) {
+  const NormalisedPoint to = normalised_point(x, y, PixelRect{0, 0, DESKTOP_WIDTH, DESKTOP_HEIGHT});
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = to.x;
+  input.mi.dy = to.y;
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return input;
+}
+
+// A drag with the left button from `from` to `to`, through a point between them.
+void drag(POINT from, POINT to) {
+  send_inputs({pointer_at(from.x, from.y, 0)});
+  std::this_thread::sleep_for(100ms);
+  send_inputs({pointer_at(from.x, from.y, MOUSEEVENTF_LEFTDOWN)});
+  std::this_thread::sleep_for(100ms);
+  send_inputs({pointer_at((from.x + to.x) / 2, (from.y + to.y) / 2, 0)});
+  std::this_thread::sleep_for(100ms);
+  send_inputs({pointer_at(to.x, to.y, 0)});
+  std::this_thread::sleep_for(100ms);
+  send_inputs({pointer_at(to.x, to.y, MOUSEEVENTF_LEFTUP)});
+}
+
+void press(WORD virtual_key) {
+  INPUT inputs[2] = {};
+  inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = inputs[1].ki.wVk = virtual_key;
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, inputs, sizeof(INPUT));
+}
+
+// One field of config.csv as the settings file writes it.
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+struct Config {
+  std::string save_dir;
+  std::string key = "Right";
+  std::string count = "3";
+  std::string interval = "1.0";
+  std::string coords;
+  std::string input_method = "keyboard";
+  std::string click_point;
+  std::string window_title;
+  std::string window_executable;
+
+  std::string record() const {
+    const std::vector<std::string> fields = {
+        save_dir, key,    count,        interval,    "False",      "右→左",          "False",
+        "",       coords, input_method, click_point, window_title, window_executable};
+    std::string line;
+    for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(field);
+    return line + "\r\n";
+  }
+};
+
+// folivex.exe in a process of its own, started from another folder than its own.
+class Folivex {
+ public:
+  Folivex(const fs::path& program, const fs::path& working_folder) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring command = L"\"" + program.wstring() + L"\"";
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        working_folder.wstring().c_str(), &startup, &_process)) {
+      throw std::runtime_error("cannot start folivex.exe");
+    }
+  }
+  ~Folivex() { close(); }
+  Folivex(const Folivex&) = delete;
+  Folivex& operator=(const Folivex&) = delete;
+
+  DWORD process_id() const { return _process.dwProcessId; }
+
+  // The main window once it is shown and has had time to draw itself.
+  std::optional<TopWindow> main_window() {
+    std::optional<TopWindow> main;
+    if (!wait_for([&] { return (main = window_titled(process_id(), L"Folivex")).has_value(); },
+                  30s)) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(1s);
+    return main;
+  }
+
+  // Clicks the point of the main window's client area.
+  void click(const TopWindow& main, POINT in_client) {
+    POINT on_screen = in_client;
+    ClientToScreen(main.hwnd, &on_screen);
+    Win32ScreenInput().click(on_screen.x, on_screen.y);
+  }
+
+  // The title of the message box that ends a run: 完了, 中断 or エラー; "" when none comes.
+  std::wstring wait_for_box(std::chrono::milliseconds patience) {
+    std::wstring title;
+    wait_for(
+        [&] {
+          for (const TopWindow& window : windows_of(process_id())) {
+            if (window.title == L"完了" || window.title == L"中断" || window.title == L"エラー") {
+              title = window.title;
+              return true;
+            }
+          }
+          return false;
+        },
+        patience);
+    return title;
+  }
+
+  // A window of the program other than the main window, once one is shown.
+  std::optional<TopWindow> wait_for_other_window() {
+    std::optional<TopWindow> other;
+    wait_for(
+        [&] {
+          for (const TopWindow& window : windows_of(process_id())) {
+            if (window.title != L"Folivex") other = window;
+          }
+          return other.has_value();
+        },
+        10s);
+    if (other) std::this_thread::sleep_for(500ms);
+    return other;
+  }
+
+  // Dismisses open boxes, closes the main window and waits for the process to end.
+  bool close() {
+    if (_process.hProcess == nullptr) return true;
+    for (const TopWindow& window : windows_of(process_id())) {
+      if (window.title != L"Folivex") PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
+    }
+    std::this_thread::sleep_for(300ms);
+    if (const std::optional<TopWindow> main = window_titled(process_id(), L"Folivex")) {
+      PostMessageW(main->hwnd, WM_CLOSE, 0, 0);
+    }
+    const bool ended = WaitForSingleObject(_process.hProcess, 20'000) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(_process.hProcess, 1);
+    WaitForSingleObject(_process.hProcess, INFINITE);
+    CloseHandle(_process.hThread);
+    CloseHandle(_process.hProcess);
+    _process = {};
+    return ended;
+  }
+
+ private:
+  PROCESS_INFORMATION _process{};
+};
+
+// What the book viewer reported of itself.
+struct ViewerPlaces {
+  RECT page{};
+  POINT button{};
+};
+
+ViewerPlaces places_of(const OtherProcessWindow& viewer) {
+  ViewerPlaces places;
+  for (const std::string& line : viewer.start_reports()) {
+    std::istringstream words(line);
+    std::string what;
+    words >> what;
+    if (what == "page_area") {
+      words >> places.page.left >> places.page.top >> places.page.right >> places.page.bottom;
+    } else if (what == "button") {
+      words >> places.button.x >> places.button.y;
+    }
+  }
+  return places;
+}
+
+std::string coords_text(const RECT& rect) {
+  return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+         std::to_string(rect.right) + "," + std::to_string(rect.bottom);
+}
+
+// The page file holds exactly page `page` of the book.
+::testing::AssertionResult shows_page(const fs::path& file, int page) {
+  const QImage image(QString::fromStdWString(file.wstring()));
+  if (image.isNull()) return ::testing::AssertionFailure() << utf8(file.wstring()) << " unreadable";
+  if (image.width() != PAGE_WIDTH || image.height() != PAGE_HEIGHT) {
+    return ::testing::AssertionFailure()
+           << utf8(file.wstring()) << " is " << image.width() << "x" << image.height();
+  }
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    for (int x = 0; x < PAGE_WIDTH; ++x) {
+      const std::uint32_t got = image.pixel(x, y) & 0xFFFFFF;
+      if (got != book_pixel(page, x, y)) {
+        return ::testing::AssertionFailure()
+               << utf8(file.wstring()) << " differs from page " << page << " at (" << x << ", " << y
+               << "): " << std::hex << got << " instead of " << book_pixel(page, x, y);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<fs::path> capture_folders(const fs::path& output) {
+  std::vector<fs::path> found;
+  if (!fs::is_directory(output)) return found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(output)) {
+    if (entry.is_directory() && entry.path().filename().wstring().rfind(L"captures_", 0) == 0) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+class WineEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _program = environment_path(L"FOLIVEX_E2E_PROGRAM");
+    _work = environment_path(L"FOLIVEX_E2E_WORK");
+  }
+
+  fs::path program_folder() const { return _program.parent_path(); }
+  fs::path config_file() const { return program_folder() / L"config.csv"; }
+  fs::path output_folder(const std::wstring& name) const { return _work / (L"出力 " + name); }
+
+  void write_config(const Config& config) const {
+    std::ofstream(config_file(), std::ios::binary) << config.record();
+  }
+
+  fs::path _program;
+  fs::path _work;
+};
+
+TEST_F(WineEndToEnd, FirstStartMakesTheOutputFolderAndSavesConfigAsUtf8WithCrLf) {
+  fs::remove(config_file());
+  fs::remove_all(program_folder() / L"pdfOutput");
+  Folivex folivex(_program, _work);
+  const std::optional<TopWindow> main = folivex.main_window();
+  ASSERT_TRUE(main);
+  RECT client{};
+  GetClientRect(main->hwnd, &client);
+  EXPECT_EQ(client.right, 460);
+  EXPECT_EQ(client.bottom, 340);
+  EXPECT_TRUE(fs::is_directory(program_folder() / L"pdfOutput"));
+  EXPECT_FALSE(fs::exists(config_file())) << "nothing is saved at start-up";
+
+  // The focus leaves the output folder's field: the settings are saved.
+  SetForegroundWindow(main->hwnd);
+  std::this_thread::sleep_for(300ms);
+  press(VK_TAB);
+  ASSERT_TRUE(wait_for([&] { return fs::exists(config_file()); }, 10s));
+  std::this_thread::sleep_for(300ms);
+  Config first_start;
+  first_start.save_dir = utf8((program_folder() / L"pdfOutput").wstring());
+  first_start.key = "Left";
+  first_start.count = "1";
+  first_start.interval = "1.0";
+  first_start.input_method = "click";
+  EXPECT_EQ(read_bytes(config_file()), first_start.record());
+  EXPECT_TRUE(folivex.close());
+}
+
+TEST_F(WineEndToEnd, OverlaysReturnNativeCoordinatesOfThePointerInput) {
+  Config config;
+  config.save_dir = utf8(output_folder(L"overlays").wstring());
+  config.input_method = "click";
+  write_config(config);
+  Folivex folivex(_program, _work);
+  const std::optional<TopWindow> main = folivex.main_window();
+  ASSERT_TRUE(main);
+
+  folivex.click(*main, COORDS_BUTTON);
+  const std::optional<TopWindow> area = folivex.wait_for_other_window();
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->rect.right - area->rect.left, DESKTOP_WIDTH);
+  EXPECT_EQ(area->rect.bottom - area->rect.top, DESKTOP_HEIGHT);
+  drag({301, 203}, {701, 503});
+  std::this_thread::sleep_for(300ms);
+  press(VK_RETURN);
+  ASSERT_TRUE(wait_for(
+      [&] { return read_bytes(config_file()).find("\"301,203,701,503\"") != std::string::npos; },
+      10s))
+      << read_bytes(config_file());
+
+  folivex.click(*main, CLICK_POINT_BUTTON);
+  ASSERT_TRUE(folivex.wait_for_other_window());
+  Win32ScreenInput().click(611, 427);
+  EXPECT_TRUE(wait_for(
+      [&] { return read_bytes(config_file()).find("\"611,427\"") != std::string::npos; }, 10s))
+      << read_bytes(config_file());
+  EXPECT_TRUE(folivex.close());
+}
+
+// How a case ends the run early, after the first page is on disk.
+enum class Stop { NONE, ESCAPE, CLOSE_VIEWER };
+
+struct RunCase {
+  std::wstring name;
+  std::string input_method;
+  std::string interval;
+  Stop stop;
+  std::wstring box;
+  int pages;  // page files the run leaves
+  bool pdf;
+};
+
+class WineCaptureRun : public WineEndToEnd, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(WineCaptureRun, CapturesTheViewersPagesIntoFilesAndThePdf) {
+  const RunCase& run = GetParam();
+  const std::wstring title = L"テスト本 " + run.name;
+  OtherProcessWindow viewer(BookViewer{title, 1200, 150, 10});
+  const ViewerPlaces places = places_of(viewer);
+  ASSERT_EQ(places.page.right - places.page.left, PAGE_WIDTH);
+
+  const fs::path output = output_folder(run.name);
+  fs::remove_all(output);
+  Config config;
+  config.save_dir = utf8(output.wstring());
+  config.interval = run.interval;
+  config.coords = coords_text(places.page);
+  config.input_method = run.input_method;
+  config.click_point = std::to_string(places.button.x) + "," + std::to_string(places.button.y);
+  config.window_title = utf8(title);
+  config.window_executable = utf8(executable_of(viewer.process_id()));
+  write_config(config);
+
+  Folivex folivex(_program, _work);
+  const std::optional<TopWindow> main = folivex.main_window();
+  ASSERT_TRUE(main);
+  folivex.click(*main, START_BUTTON);
+  if (run.stop != Stop::NONE) {
+    ASSERT_TRUE(wait_for(
+        [&] {
+          const std::vector<fs::path> folders = capture_folders(output);
+          return folders.size() == 1 && fs::exists(folders[0] / L"cap_0001.png");
+        },
+        30s));
+    std::this_thread::sleep_for(500ms);
+    if (run.stop == Stop::ESCAPE) {
+      Win32ScreenInput().press_key("esc");
+    } else {
+      viewer.close();
+    }
+  }
+  EXPECT_EQ(utf8(folivex.wait_for_box(60s)), utf8(run.box));
+
+  const std::vector<fs::path> folders = capture_folders(output);
+  ASSERT_EQ(folders.size(), 1u);
+  for (int page = 1; page <= run.pages; ++page) {
+    wchar_t name[32];
+    swprintf(name, 32, L"cap_%04d.png", page);
+    EXPECT_TRUE(shows_page(folders[0] / name, page));
+  }
+  wchar_t beyond[32];
+  swprintf(beyond, 32, L"cap_%04d.png", run.pages + 1);
+  EXPECT_FALSE(fs::exists(folders[0] / beyond));
+  EXPECT_EQ(fs::exists(output / L"cap_output.pdf"), run.pdf);
+  EXPECT_TRUE(folivex.close());
+
+  // The run saved the settings: UTF-8 with CR LF, the viewer's Japanese title included.
+  const std::string saved = read_bytes(config_file());
+  EXPECT_EQ(saved, config.record());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WineCaptureRun,
+    ::testing::Values(RunCase{L"keys", "keyboard", "1.0", Stop::NONE, L"完了", 3, true},
+                      RunCase{L"clicks", "click", "1.0", Stop::NONE, L"完了", 3, true},
+                      RunCase{L"escape", "keyboard", "60", Stop::ESCAPE, L"中断", 1, false},
+                      RunCase{L"viewer_closed", "keyboard", "5", Stop::CLOSE_VIEWER, L"エラー", 1,
+                              false}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return utf8(info.param.name); });
+
+}  // namespace
+}  // namespace folivex::testing

@@ -85,7 +85,7 @@ std::vector<TopWindow> windows_of(DWORD process_id) {
   struct Search {
     DWORD process_id;
     std::vector<TopWindow> found;
-  } search{process_id, {}};
+  } all{process_id, {}};
   EnumWindows(
       [](HWND window, LPARAM data) -> BOOL {
         auto& search = *reinterpret_cast<Search*>(data);
@@ -99,8 +99,8 @@ std::vector<TopWindow> windows_of(DWORD process_id) {
         search.found.push_back(top);
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+      reinterpret_cast<LPARAM>(&all));
+  return all.found;
 }
 
 std::optional<TopWindow> window_titled(DWORD process_id, const std::wstring& title) {
@@ -132,6 +132,26 @@ INPUT pointer_at(int x, int y, DWORD flags) {
   input.mi.dy = to.y;
   input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   return input;
+}
+
+// Types text as Unicode characters, whatever the keyboard layout.
+void type_text(const std::wstring& text) {
+  for (const wchar_t c : text) {
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wScan = inputs[1].ki.wScan = c;
+    inputs[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    inputs[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+void double_click(int x, int y) {
+  send_inputs({pointer_at(x, y, 0)});
+  std::this_thread::sleep_for(100ms);
+  send_inputs({pointer_at(x, y, MOUSEEVENTF_LEFTDOWN), pointer_at(x, y, MOUSEEVENTF_LEFTUP),
+               pointer_at(x, y, MOUSEEVENTF_LEFTDOWN), pointer_at(x, y, MOUSEEVENTF_LEFTUP)});
 }
 
 // A drag with the left button from `from` to `to`, through a point between them.
@@ -210,6 +230,7 @@ class Folivex {
       return std::nullopt;
     }
     std::this_thread::sleep_for(1s);
+    _main = main->hwnd;
     return main;
   }
 
@@ -237,13 +258,13 @@ class Folivex {
     return title;
   }
 
-  // A window of the program other than the main window, once one is shown.
+  // A window of the program other than its main window (an overlay, the chooser), once shown.
   std::optional<TopWindow> wait_for_other_window() {
     std::optional<TopWindow> other;
     wait_for(
         [&] {
           for (const TopWindow& window : windows_of(process_id())) {
-            if (window.title != L"Folivex") other = window;
+            if (window.hwnd != _main) other = window;
           }
           return other.has_value();
         },
@@ -256,12 +277,10 @@ class Folivex {
   bool close() {
     if (_process.hProcess == nullptr) return true;
     for (const TopWindow& window : windows_of(process_id())) {
-      if (window.title != L"Folivex") PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
+      if (window.hwnd != _main) PostMessageW(window.hwnd, WM_CLOSE, 0, 0);
     }
     std::this_thread::sleep_for(300ms);
-    if (const std::optional<TopWindow> main = window_titled(process_id(), L"Folivex")) {
-      PostMessageW(main->hwnd, WM_CLOSE, 0, 0);
-    }
+    if (_main != nullptr) PostMessageW(_main, WM_CLOSE, 0, 0);
     const bool ended = WaitForSingleObject(_process.hProcess, 20'000) == WAIT_OBJECT_0;
     if (!ended) TerminateProcess(_process.hProcess, 1);
     WaitForSingleObject(_process.hProcess, INFINITE);
@@ -273,6 +292,7 @@ class Folivex {
 
  private:
   PROCESS_INFORMATION _process{};
+  HWND _main = nullptr;
 };
 
 // What the book viewer reported of itself.
@@ -331,6 +351,27 @@ std::vector<fs::path> capture_folders(const fs::path& output) {
     }
   }
   return found;
+}
+
+// The screen row through the middle of the chooser's selected line: the one run of rows that
+// are not white near the list's right edge, where the titles do not reach.
+std::optional<int> highlighted_line(const TopWindow& chooser) {
+  RECT client{};
+  GetClientRect(chooser.hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(chooser.hwnd, &origin);
+  const int width = client.right;
+  const int height = client.bottom;
+  const ScreenImage shot = Win32ScreenInput().screenshot(origin.x, origin.y, width, height);
+  const int x = width - 20;
+  std::optional<int> first;
+  for (int y = 4; y < height - 4; ++y) {
+    const std::uint8_t* pixel = &shot.bgrx[(static_cast<std::size_t>(y) * width + x) * 4];
+    const bool white = pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+    if (!white && !first) first = y;
+    if (white && first) return origin.y + (*first + y) / 2;
+  }
+  return std::nullopt;
 }
 
 class WineEndToEnd : public ::testing::Test {
@@ -412,6 +453,33 @@ TEST_F(WineEndToEnd, OverlaysReturnNativeCoordinatesOfThePointerInput) {
   EXPECT_TRUE(folivex.close());
 }
 
+TEST_F(WineEndToEnd, WindowChooserListsTheViewerAndTakesItsTitleAndExecutable) {
+  const std::wstring title = L"選択テスト本";
+  OtherProcessWindow viewer(BookViewer{title, 1200, 150, 2});
+  Config config;
+  config.save_dir = utf8(output_folder(L"chooser").wstring());
+  write_config(config);
+  Folivex folivex(_program, _work);
+  const std::optional<TopWindow> main = folivex.main_window();
+  ASSERT_TRUE(main);
+
+  folivex.click(*main, WINDOW_BUTTON);
+  const std::optional<TopWindow> chooser = folivex.wait_for_other_window();
+  ASSERT_TRUE(chooser);
+  // The list's own search selects the viewer's line, which a double click then chooses.
+  type_text(title.substr(0, 2));
+  std::this_thread::sleep_for(300ms);
+  const std::optional<int> line = highlighted_line(*chooser);
+  ASSERT_TRUE(line) << "the search selected no line";
+  double_click((chooser->rect.left + chooser->rect.right) / 2, *line);
+  Config chosen = config;
+  chosen.window_title = utf8(title);
+  chosen.window_executable = utf8(executable_of(viewer.process_id()));
+  EXPECT_TRUE(wait_for([&] { return read_bytes(config_file()) == chosen.record(); }, 10s))
+      << read_bytes(config_file());
+  EXPECT_TRUE(folivex.close());
+}
+
 // How a case ends the run early, after the first page is on disk.
 enum class Stop { NONE, ESCAPE, CLOSE_VIEWER };
 
@@ -421,7 +489,8 @@ struct RunCase {
   std::string interval;
   Stop stop;
   std::wstring box;
-  int pages;  // page files the run leaves
+  int pages;  // page files that hold the book's pages 1, 2, ...
+  int files;  // page files the run leaves: after the viewer is gone, one more of the desktop
   bool pdf;
 };
 
@@ -468,13 +537,18 @@ TEST_P(WineCaptureRun, CapturesTheViewersPagesIntoFilesAndThePdf) {
 
   const std::vector<fs::path> folders = capture_folders(output);
   ASSERT_EQ(folders.size(), 1u);
+  for (int page = 1; page <= run.files; ++page) {
+    wchar_t name[32];
+    swprintf(name, 32, L"cap_%04d.png", page);
+    EXPECT_TRUE(fs::exists(folders[0] / name)) << page;
+  }
   for (int page = 1; page <= run.pages; ++page) {
     wchar_t name[32];
     swprintf(name, 32, L"cap_%04d.png", page);
     EXPECT_TRUE(shows_page(folders[0] / name, page));
   }
   wchar_t beyond[32];
-  swprintf(beyond, 32, L"cap_%04d.png", run.pages + 1);
+  swprintf(beyond, 32, L"cap_%04d.png", run.files + 1);
   EXPECT_FALSE(fs::exists(folders[0] / beyond));
   EXPECT_EQ(fs::exists(output / L"cap_output.pdf"), run.pdf);
   EXPECT_TRUE(folivex.close());
@@ -486,12 +560,12 @@ TEST_P(WineCaptureRun, CapturesTheViewersPagesIntoFilesAndThePdf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WineCaptureRun,
-    ::testing::Values(RunCase{L"keys", "keyboard", "1.0", Stop::NONE, L"完了", 3, true},
-                      RunCase{L"clicks", "click", "1.0", Stop::NONE, L"完了", 3, true},
-                      RunCase{L"escape", "keyboard", "60", Stop::ESCAPE, L"中断", 1, false},
+    ::testing::Values(RunCase{L"keys", "keyboard", "1.0", Stop::NONE, L"完了", 3, 3, true},
+                      RunCase{L"clicks", "click", "1.0", Stop::NONE, L"完了", 3, 3, true},
+                      RunCase{L"escape", "keyboard", "60", Stop::ESCAPE, L"中断", 1, 1, false},
                       RunCase{L"viewer_closed", "keyboard", "5", Stop::CLOSE_VIEWER, L"エラー", 1,
-                              false}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return utf8(info.param.name); });
+                              2, false}),
+    [](const ::testing::TestParamInfo<RunCase>& run) { return utf8(run.param.name); });
 
 }  // namespace
 }  // namespace folivex::testing

@@ -23,4 +23,5 @@ export FOLIVEX_E2E_PROGRAM FOLIVEX_E2E_WORK
 started=$SECONDS
 wine "$tests" "$@"
 /usr/bin/python3 "$here/check_pdfs.py" "$work"
-echo "wine_e2e: $((SECONDS - started)) s${FOLIVEX_E2E_KEEP:+; the runs' output in $work}"
+echo "wine_e2e: $((SECONDS - started)) s"
+[ -z "${FOLIVEX_E2E_KEEP:-}" ] || echo "wine_e2e: the output of the runs is in $work"

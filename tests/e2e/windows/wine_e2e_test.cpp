@@ -489,8 +489,7 @@ struct RunCase {
   std::string interval;
   Stop stop;
   std::wstring box;
-  int pages;  // page files that hold the book's pages 1, 2, ...
-  int files;  // page files the run leaves: after the viewer is gone, one more of the desktop
+  int pages;  // page files the run leaves, the book's pages 1, 2, ...
   bool pdf;
 };
 
@@ -537,18 +536,13 @@ TEST_P(WineCaptureRun, CapturesTheViewersPagesIntoFilesAndThePdf) {
 
   const std::vector<fs::path> folders = capture_folders(output);
   ASSERT_EQ(folders.size(), 1u);
-  for (int page = 1; page <= run.files; ++page) {
-    wchar_t name[32];
-    swprintf(name, 32, L"cap_%04d.png", page);
-    EXPECT_TRUE(fs::exists(folders[0] / name)) << page;
-  }
   for (int page = 1; page <= run.pages; ++page) {
     wchar_t name[32];
     swprintf(name, 32, L"cap_%04d.png", page);
     EXPECT_TRUE(shows_page(folders[0] / name, page));
   }
   wchar_t beyond[32];
-  swprintf(beyond, 32, L"cap_%04d.png", run.files + 1);
+  swprintf(beyond, 32, L"cap_%04d.png", run.pages + 1);
   EXPECT_FALSE(fs::exists(folders[0] / beyond));
   EXPECT_EQ(fs::exists(output / L"cap_output.pdf"), run.pdf);
   EXPECT_TRUE(folivex.close());
@@ -560,11 +554,11 @@ TEST_P(WineCaptureRun, CapturesTheViewersPagesIntoFilesAndThePdf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WineCaptureRun,
-    ::testing::Values(RunCase{L"keys", "keyboard", "1.0", Stop::NONE, L"完了", 3, 3, true},
-                      RunCase{L"clicks", "click", "1.0", Stop::NONE, L"完了", 3, 3, true},
-                      RunCase{L"escape", "keyboard", "60", Stop::ESCAPE, L"中断", 1, 1, false},
+    ::testing::Values(RunCase{L"keys", "keyboard", "1.0", Stop::NONE, L"完了", 3, true},
+                      RunCase{L"clicks", "click", "1.0", Stop::NONE, L"完了", 3, true},
+                      RunCase{L"escape", "keyboard", "60", Stop::ESCAPE, L"中断", 1, false},
                       RunCase{L"viewer_closed", "keyboard", "5", Stop::CLOSE_VIEWER, L"エラー", 1,
-                              2, false}),
+                              false}),
     [](const ::testing::TestParamInfo<RunCase>& run) { return utf8(run.param.name); });
 
 }  // namespace

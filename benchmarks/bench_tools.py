@@ -8,8 +8,9 @@ Runs with Debian's /usr/bin/python3 and python3-pil.
   pillow-pdf OUTPUT PAGE...           what a Python script would do: open, RGB, save_all
   pillow-save SPREAD W H DIR REPEATS  median ms and bytes per page of Pillow's default PNG save
   compare PAGE_DIR COUNT PDF...       per PDF: do the page images equal the PNGs' pixels?
-  median HYPERFINE_JSON               the median wall time in seconds
-  report RESULTS_TSV SAVE SAVE_PILLOW the table benchmarks/run prints
+  round-times JSON ROUND COUNT NAME...  one round's hyperfine times as ROUND COUNT NAME SECONDS
+  pdf-report ROUNDS IN_PROCESS RSS SIZES IDENTICAL   the PDF assembly figures
+  report SAVE SAVE_PILLOW             the page save figures
 """
 
 import json
@@ -156,35 +157,73 @@ def compare(page_dir, count, pdfs, batch=10):
         print("yes" if differing[pdf] == 0 else f"no ({differing[pdf]} of {count} differ)")
 
 
-def median(hyperfine_json):
+def round_times(hyperfine_json, round_number, count, names):
     with open(hyperfine_json) as f:
-        print(f"{json.load(f)['results'][0]['median']:.4f}")
+        results = json.load(f)["results"]
+    for name, result in zip(names, results):
+        print(f"{round_number}\t{count}\t{name}\t{result['mean']:.6f}")
 
 
-def report(results_tsv, save, save_pillow):
-    """Prints the figures of one run; ratios are between rows of that run only."""
-    rows = []
-    with open(results_tsv) as f:
-        for line in f:
-            name, count, seconds, runs, rss_kb, size, identical = line.rstrip("\n").split("\t")
-            rows.append((name, int(count), float(seconds), int(runs), int(rss_kb), int(size), identical))
-    by = {(name, count): seconds for name, count, seconds, *_ in rows}
-    print(f"{'PDF assembly':<34}{'pages':>6}{'median':>10}{'runs':>6}{'÷ Folivex':>11}"
+def read_tsv(path):
+    with open(path) as f:
+        return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+
+def spread_text(values, unit=""):
+    """Median and range of a few figures: "1.23 (1.10–1.41)"."""
+    return f"{statistics.median(values):.2f}{unit} ({min(values):.2f}–{max(values):.2f}{unit})"
+
+
+def pdf_report(rounds_tsv, in_process_tsv, rss_tsv, sizes_tsv, identical_tsv):
+    """Per page count: every command's times over the rounds, and the ratios between commands
+    of the same round (median and range over the rounds)."""
+    WRITER, IN_PROCESS, CAT = "Folivex writer", "Folivex writer, in-process", "cat (floor)"
+    times = {}  # (count, name) -> {round: seconds}
+    for round_number, count, name, seconds in read_tsv(rounds_tsv):
+        times.setdefault((int(count), name), {})[int(round_number)] = float(seconds)
+    in_process = {}
+    for count, seconds in read_tsv(in_process_tsv):
+        in_process.setdefault(int(count), []).append(float(seconds))
+    for count, values in in_process.items():
+        rounds = sorted(times[(count, WRITER)])
+        times[(count, IN_PROCESS)] = dict(zip(rounds, values))
+    rss = {(int(count), name): int(kb) for count, name, kb in read_tsv(rss_tsv)}
+    sizes = {(int(count), name): int(size) for count, name, size in read_tsv(sizes_tsv)}
+    identical = {(int(count), name): text for count, name, text in read_tsv(identical_tsv)}
+    names = [WRITER, IN_PROCESS, CAT, "img2pdf", "Pillow save_all"]
+    counts = sorted({count for count, _ in times})
+
+    print(f"{'PDF assembly':<28}{'pages':>6}{'runs':>5}  {'seconds: median (range)':<26}"
           f"{'peak RSS':>10}{'output':>10}  pages identical")
-    for name, count, seconds, runs, rss_kb, size, identical in rows:
-        ratio = seconds / by[("Folivex writer", count)]
-        print(f"{name:<34}{count:>6}{seconds:>9.3f}s{runs:>6}{ratio:>10.1f}×"
-              f"{rss_kb / 1024:>8.1f}MB{size / 1e6:>8.1f}MB  {identical}")
-    counts = sorted({count for _, count, *_ in rows})
-    top = counts[-1]
-    for writer in sorted({name for name, *_ in rows if name.startswith("Folivex")}):
-        time = by[(writer, top)]
-        print(f"\n{writer}, {top} pages: img2pdf takes {by[('img2pdf', top)] / time:.1f}× and the "
-              f"Pillow pipeline {by[('Pillow save_all', top)] / time:.1f}× its time; it takes "
-              f"{time / by[('cat (floor)', top)]:.1f}× the time of cat.")
-        rss = {count: rss_kb for name, count, _, _, rss_kb, *_ in rows if name == writer}
-        print("  peak RSS by page count: " +
-              ", ".join(f"{count}: {rss[count] / 1024:.1f} MB" for count in counts))
+    for count in counts:
+        for name in names:
+            if (count, name) not in times:
+                continue
+            values = list(times[(count, name)].values())
+            memory = rss.get((count, name))
+            memory_text = f"{memory / 1024:.1f}MB" if memory else "–"
+            size = sizes.get((count, name))
+            size_text = f"{size / 1e6:.1f}MB" if size else "–"
+            print(f"{name:<28}{count:>6}{len(values):>5}  {spread_text(values):<26}"
+                  f"{memory_text:>10}{size_text:>10}  {identical.get((count, name), 'n/a')}")
+
+    def ratios(count, top, bottom):
+        a, b = times.get((count, top), {}), times.get((count, bottom), {})
+        return [a[r] / b[r] for r in sorted(a) if r in b]
+
+    print(f"\n{'Ratios within a round':<40}{'pages':>6}{'rounds':>7}  median (range)")
+    for top, bottom in [(WRITER, CAT), (IN_PROCESS, CAT), ("img2pdf", WRITER),
+                        ("Pillow save_all", WRITER)]:
+        for count in counts:
+            values = ratios(count, top, bottom)
+            if values:
+                print(f"{top + ' ÷ ' + bottom:<40}{count:>6}{len(values):>7}  {spread_text(values, '×')}")
+    writer_rss = sorted((count, kb) for (count, name), kb in rss.items() if name == WRITER)
+    print("\nFolivex writer, peak RSS by page count: " +
+          ", ".join(f"{count}: {kb / 1024:.1f} MB" for count, kb in writer_rss))
+
+
+def report(save, save_pillow):
     ms, size = (float(v) for v in save.split())
     ms_pillow, size_pillow = (float(v) for v in save_pillow.split())
     print(f"\n{'One page saved (spread split in two)':<40}{'ms/page':>10}{'bytes/page':>12}")
@@ -205,10 +244,12 @@ def main(argv):
         spread(int(args[0]), int(args[1]), int(args[2]))
     elif command == "compare":
         compare(args[0], int(args[1]), args[2:])
-    elif command == "median":
-        median(args[0])
+    elif command == "round-times":
+        round_times(args[0], args[1], args[2], args[3:])
+    elif command == "pdf-report":
+        pdf_report(*args[:5])
     elif command == "report":
-        report(args[0], args[1], args[2])
+        report(args[0], args[1])
     else:
         sys.exit(__doc__)
 

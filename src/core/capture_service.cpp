@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/image_library.h"
 #include "core/number_parser.h"
+#include "core/os_error.h"
 #include "core/paths.h"
 #include "core/turn_watch.h"
 
@@ -24,7 +25,7 @@ void create_output_folder(const fs::path& folder) {
   fs::create_directories(folder, error);
   if (error || !fs::is_directory(folder)) {
     throw FileSystemError("保存先フォルダを作成できません: " + path_to_utf8(folder) +
-                          (error ? ": " + error.message() : ""));
+                          (error ? ": " + os_error_message(error) : ""));
   }
 }
 
@@ -39,7 +40,7 @@ fs::path create_capture_folder(const fs::path& output) {
     if (error) break;
   }
   throw FileSystemError("撮影フォルダを作成できません: " + path_to_utf8(output) +
-                        (error ? ": " + error.message() : ""));
+                        (error ? ": " + os_error_message(error) : ""));
 }
 
 // Reported densities outside this range come from screens that misreport their size.
@@ -50,6 +51,8 @@ double page_dpi(std::optional<double> reported) {
   if (reported && *reported >= MIN_SCREEN_DPI && *reported <= MAX_SCREEN_DPI) return *reported;
   return DEFAULT_SCREEN_DPI;
 }
+
+constexpr const char* COVER_UNREADABLE = "表紙画像を読み込めません";
 
 std::string page_file_name(std::size_t number) {
   char name[32];
@@ -104,6 +107,11 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   std::optional<CaptureResult> result;
   try {
     result = _run_watched(request, cancel, progress, warnings);
+  } catch (const vips::VError& error) {
+    // Image work that no step put into words still leaves as one of the program's errors.
+    _desktop.unwatch_cancel(watch);
+    tell();
+    throw RunTimeError("画像を処理できません: " + image_error_reason(error.what()));
   } catch (...) {
     _desktop.unwatch_cancel(watch);
     tell();
@@ -190,16 +198,28 @@ std::array<vips::VImage, 2> CaptureService::split_image(const vips::VImage& img,
 
 fs::path CaptureService::prepare_cover(const Settings& settings, const fs::path& temp) {
   const Rect& area = settings.coords.value();
-  const int page_width = settings.split ? area.width() / 2 : area.width();
-  const vips::VImage cover = to_rgb8(open_image(path_from_utf8(settings.cover_path)));
+  // Validation keeps the rectangle within the capture limit, so its sides fit an int.
+  const int area_width = static_cast<int>(area.width());
+  const int area_height = static_cast<int>(area.height());
+  const int page_width = settings.split ? area_width / 2 : area_width;
+  const auto unreadable = [&settings](const std::string& reason) {
+    return FileSystemError(std::string(COVER_UNREADABLE) + ": " + settings.cover_path + ": " +
+                           reason);
+  };
 
-  // The product first, then one division; nearbyint rounds halves to even.
-  const double exact = static_cast<double>(static_cast<std::int64_t>(cover.height()) * page_width) /
-                       static_cast<double>(cover.width());
-  const int scaled_height = std::max(1, static_cast<int>(std::nearbyint(exact)));
-  const int canvas_height = std::max(area.height(), scaled_height);
-
+  vips::VImage canvas;
   try {
+    const vips::VImage cover =
+        to_rgb8(open_image(path_from_utf8(settings.cover_path), COVER_UNREADABLE));
+    // The product first, then one division; nearbyint rounds halves to even.
+    const double exact =
+        static_cast<double>(static_cast<std::int64_t>(cover.height()) * page_width) /
+        static_cast<double>(cover.width());
+    if (!(exact * page_width <= static_cast<double>(MAX_CAPTURE_PIXELS))) {
+      throw unreadable("縦に長すぎて表紙にできません");
+    }
+    const int scaled_height = std::max(1, static_cast<int>(std::nearbyint(exact)));
+    const int canvas_height = std::max(area_height, scaled_height);
     vips::VImage scaled =
         cover.resize(static_cast<double>(page_width) / cover.width(),
                      vips::VImage::option()
@@ -210,15 +230,26 @@ fs::path CaptureService::prepare_cover(const Settings& settings, const fs::path&
       scaled = scaled.embed(0, 0, page_width, scaled_height,
                             vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
     }
-    const vips::VImage canvas =
-        scaled.embed(0, (canvas_height - scaled_height) / 2, page_width, canvas_height,
-                     vips::VImage::option()->set("extend", VIPS_EXTEND_BLACK));
-    const fs::path file = temp / "cover.png";
-    save_png(canvas, file);
-    return file;
+    // Decoded here, page-sized, so that a damaged cover fails as the cover's fault and not
+    // later as a failure to write cover.png.
+    canvas = scaled
+                 .embed(0, (canvas_height - scaled_height) / 2, page_width, canvas_height,
+                        vips::VImage::option()->set("extend", VIPS_EXTEND_BLACK))
+                 .copy_memory();
   } catch (const vips::VError& error) {
-    throw FileSystemError("表紙画像を読み込めません: " + settings.cover_path + ": " + error.what());
+    throw unreadable(image_error_reason(error.what()));
   }
+
+  const fs::path file = temp / "cover.png";
+  try {
+    save_png(canvas, file);
+  } catch (...) {
+    // No partial cover.png stays behind.
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    throw;
+  }
+  return file;
 }
 
 }  // namespace folivex

@@ -2,9 +2,11 @@
 
 #include <glib.h>
 
-#include <cstdlib>
-#include <mutex>
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/paths.h"
@@ -23,19 +25,75 @@ vips::VOption* png_options() {
 }
 
 std::string image_error(const vips::VError& error) {
-  std::string text = error.what();
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
+  return image_error_reason(error.what());
+}
+
+std::string trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// "vips2png: unable to write" names an internal operation: the part after it is the message.
+std::string_view without_operation_name(std::string_view line) {
+  const std::size_t colon = line.find(": ");
+  if (colon == std::string_view::npos || colon == 0) return line;
+  for (const char c : line.substr(0, colon)) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return line;
+  }
+  return line.substr(colon + 2);
 }
 
 }  // namespace
 
+void LibraryStart::ensure() {
+  const std::lock_guard lock(_mutex);
+  if (_started) return;
+  const std::string failure = _start();
+  if (!failure.empty()) throw RunTimeError("画像ライブラリ（libvips）を開始できません: " + failure);
+  _started = true;
+}
+
 void ensure_image_library() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (VIPS_INIT("folivex") != 0) vips_error_exit("libvips could not start");
+  static LibraryStart library([]() -> std::string {
+    if (VIPS_INIT("folivex") != 0) {
+      std::string reason = image_error_reason(vips_error_buffer());
+      vips_error_clear();
+      return reason.empty() ? "初期化に失敗しました" : reason;
+    }
     vips_cache_set_max(0);
+    return "";
   });
+  library.ensure();
+}
+
+std::string image_error_reason(const std::string& text) {
+  // The operating system's reason, when libvips passed one on ("unix error: No space left on
+  // device"); libvips's own "Unknown error -1" says nothing.
+  static constexpr std::string_view SYSTEM_PREFIXES[] = {"unix error: ", "windows error: "};
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = trimmed(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+    if (line.empty()) continue;
+    for (const std::string_view prefix : SYSTEM_PREFIXES) {
+      if (line.starts_with(prefix)) {
+        const std::string reason = trimmed(std::string_view(line).substr(prefix.size()));
+        if (!reason.empty() && !reason.starts_with("Unknown error")) return reason;
+      }
+    }
+    lines.push_back(line);
+  }
+  // Otherwise libvips's first account, which is the nearest to the cause.
+  for (const std::string& line : lines) {
+    const bool system =
+        line.starts_with(SYSTEM_PREFIXES[0]) || line.starts_with(SYSTEM_PREFIXES[1]);
+    if (!system) return trimmed(without_operation_name(line));
+  }
+  return lines.empty() ? std::string() : lines.front();
 }
 
 vips::VImage image_from_screenshot(const Screenshot& shot) {
@@ -54,14 +112,18 @@ std::string cannot_open_image(const std::filesystem::path& path, std::string_vie
   return "画像を開けません: " + path_to_utf8(path) + ": " + std::string(reason);
 }
 
-vips::VImage open_image(const std::filesystem::path& path) {
+vips::VImage open_image(const std::filesystem::path& path, const char* lead) {
   ensure_image_library();
   try {
-    return vips::VImage::new_from_file(
-        path_to_utf8(path).c_str(),
+    // A source opens the file by its name alone; new_from_file would read "x[...]" as options.
+    // Made first: the options would leak if opening the file threw after they were made.
+    const vips::VSource source = vips::VSource::new_from_file(path_to_utf8(path).c_str());
+    return vips::VImage::new_from_source(
+        source, "",
         vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", true));
   } catch (const vips::VError& error) {
-    throw FileSystemError(cannot_open_image(path, image_error(error)));
+    throw FileSystemError(std::string(lead) + ": " + path_to_utf8(path) + ": " +
+                          image_error(error));
   }
 }
 

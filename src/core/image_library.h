@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,8 +15,28 @@
 namespace folivex {
 
 // Starts libvips once, on first use, with its operation cache off so that a file changed
-// on disk is never served from memory.
+// on disk is never served from memory. Throws RunTimeError when libvips cannot start; the next
+// call tries again.
 void ensure_image_library();
+
+// A library start-up that runs until it has once succeeded. `start` gives "" on success, else
+// the reason it failed.
+class LibraryStart {
+ public:
+  explicit LibraryStart(std::function<std::string()> start) : _start(std::move(start)) {}
+
+  // Throws RunTimeError with the reason when the start fails.
+  void ensure();
+
+ private:
+  std::function<std::string()> _start;
+  std::mutex _mutex;
+  bool _started = false;
+};
+
+// libvips's error text, which comes as several lines that name its internal operations, as
+// one line with the reason alone (the operating system's, when it gave one).
+std::string image_error_reason(const std::string& text);
 
 // A view of the screenshot's pixels as 8-bit RGB; `shot` must outlive the image.
 vips::VImage image_from_screenshot(const Screenshot& shot);
@@ -23,8 +45,9 @@ vips::VImage image_from_screenshot(const Screenshot& shot);
 // read as an image.
 std::string cannot_open_image(const std::filesystem::path& path, std::string_view reason);
 
-// Opens an image file lazily (header now, pixels when used). Throws FileSystemError.
-vips::VImage open_image(const std::filesystem::path& path);
+// Opens an image file lazily (header now, pixels when used). The name is taken as it is, not
+// read for load options in "[...]". Throws FileSystemError "<lead>: <path>: <reason>".
+vips::VImage open_image(const std::filesystem::path& path, const char* lead = "画像を開けません");
 
 // The same from the file's bytes, which must outlive the image; `path` names the file in errors.
 vips::VImage open_image_bytes(std::span<const std::uint8_t> bytes,
@@ -34,7 +57,8 @@ vips::VImage open_image_bytes(std::span<const std::uint8_t> bytes,
 // image is used. Throws FileSystemError naming `path`.
 void check_decodes(const vips::VImage& image, const std::filesystem::path& path);
 
-// Any colour space, band count or depth to 3-band 8-bit RGB; alpha is dropped.
+// Any colour space, band count or depth to 3-band 8-bit RGB; alpha is dropped. Lazy: a damaged
+// file fails when its pixels are used.
 vips::VImage to_rgb8(vips::VImage image);
 
 // Writes 8-bit RGB, non-interlaced PNG tuned for rendered pages. Throws FileSystemError.

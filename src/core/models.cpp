@@ -1,5 +1,6 @@
 #include "core/models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -27,13 +28,25 @@ bool is_regular_file(const std::string& utf8_path) {
 
 }  // namespace
 
+bool Rect::within_capture_limit() const {
+  const std::int64_t w = std::max<std::int64_t>(width(), 0);
+  const std::int64_t h = std::max<std::int64_t>(height(), 0);
+  // Each side is below 2^33, so the product is formed only once neither side alone is too much.
+  return w <= MAX_CAPTURE_PIXELS && h <= MAX_CAPTURE_PIXELS && w * h <= MAX_CAPTURE_PIXELS;
+}
+
 void Settings::validate() const {
   if (is_blank(save_dir)) throw InvalidValueError("保存先を指定してください");
+  // The operating system would read the path only up to the NUL.
+  if (save_dir.find('\0') != std::string::npos) {
+    throw InvalidValueError(INVALID_SAVE_DIR_MESSAGE);
+  }
   if (!coords) throw InvalidValueError("座標未設定");
   if (coords->right <= coords->left || coords->bottom <= coords->top ||
       (split && coords->width() < 2)) {
     throw InvalidValueError("撮影範囲が不正です");
   }
+  if (!coords->within_capture_limit()) throw InvalidValueError(CAPTURE_TOO_LARGE_MESSAGE);
   std::int64_t pages = 0;
   double wait = 0;
   try {

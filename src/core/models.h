@@ -11,6 +11,13 @@ inline constexpr const char* SPLIT_LEFT_TO_RIGHT = "左→右";
 inline constexpr const char* METHOD_CLICK = "click";
 inline constexpr const char* METHOD_KEYBOARD = "keyboard";
 
+// The largest capture rectangle a run accepts, in pixels: its screenshot alone takes 4 bytes a
+// pixel, about 400 MB here, and a page must be held while it is saved.
+inline constexpr std::int64_t MAX_CAPTURE_PIXELS = 100'000'000;
+inline constexpr const char* INVALID_SAVE_DIR_MESSAGE = "保存先のフォルダ名が不正です";
+inline constexpr const char* CAPTURE_TOO_LARGE_MESSAGE =
+    "撮影範囲が大きすぎます（幅×高さは1億ピクセルまでです）";
+
 // Screen rectangle in native pixels; covers columns left..right-1 and rows top..bottom-1.
 struct Rect {
   int left = 0;
@@ -18,8 +25,11 @@ struct Rect {
   int right = 0;
   int bottom = 0;
 
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
+  // In 64 bits: a span from INT_MIN to INT_MAX does not fit an int.
+  std::int64_t width() const { return std::int64_t{right} - left; }
+  std::int64_t height() const { return std::int64_t{bottom} - top; }
+  // Whether its pixels fit MAX_CAPTURE_PIXELS; an empty rectangle does.
+  bool within_capture_limit() const;
   bool operator==(const Rect&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "core/pdf_builder.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/image_library.h"
+#include "core/os_error.h"
 #include "core/paths.h"
 #include "core/png_chunks.h"
 #include "core/replacement_file.h"
@@ -155,12 +157,15 @@ std::string points(int pixels, double screen_dpi) {
 // table.
 class PdfFile {
  public:
-  explicit PdfFile(const fs::path& path) : _path(path), _out(path, std::ios::binary) {
+  // Writes `path`; failures name `destination`, the file the user knows.
+  PdfFile(const fs::path& path, const fs::path& destination)
+      : _destination(destination), _out(path, std::ios::binary) {
     if (!_out) fail();
   }
 
   void write(std::string_view text) { write(text.data(), text.size()); }
   void write(const void* data, std::size_t size) {
+    errno = 0;
     _out.write(static_cast<const char*>(data), std::streamsize(size));
     _position += size;
     if (!_out) fail();
@@ -184,16 +189,23 @@ class PdfFile {
     table += "trailer\n<< /Size " + std::to_string(_offsets.size() + 1) + " /Root " +
              std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     write(table);
+    errno = 0;
     _out.close();
     if (!_out) fail();
   }
 
  private:
+  // The stream keeps no reason; errno still holds the one of the system call that failed
+  // (a full disk: ENOSPC).
   [[noreturn]] void fail() const {
-    throw FileSystemError("PDFを書き込めません: " + path_to_utf8(_path));
+    const int code = errno;
+    throw FileSystemError("PDFを書き込めません: " + path_to_utf8(_destination) + ": " +
+                          (code != 0
+                               ? os_error_message(std::error_code(code, std::generic_category()))
+                               : std::string("書き込みに失敗しました")));
   }
 
-  fs::path _path;
+  fs::path _destination;
   std::ofstream _out;
   std::uint64_t _position = 0;
   std::vector<std::uint64_t> _offsets;
@@ -203,8 +215,9 @@ class PdfFile {
 // 2 page tree, then per page its page, image and content stream. The pixel data of each page
 // is read just before it is written, into one reused buffer, so memory does not grow with
 // the number of pages.
-void write_pdf(const std::vector<Page>& pages, double screen_dpi, const fs::path& file) {
-  PdfFile pdf(file);
+void write_pdf(const std::vector<Page>& pages, double screen_dpi, const fs::path& file,
+               const fs::path& destination) {
+  PdfFile pdf(file, destination);
   // The binary comment marks the file as binary for transfer tools.
   pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   pdf.begin_object(1);
@@ -276,7 +289,7 @@ std::optional<fs::path> PdfWriter::write(const fs::path& destination,
   buffer = {};
 
   ReplacementFile temp(destination, ".pdf");
-  write_pdf(pages, screen_dpi, temp.path());
+  write_pdf(pages, screen_dpi, temp.path(), destination);
   on_written(temp.path());
   if (is_cancelled(cancel)) return std::nullopt;
   temp.commit();

@@ -38,7 +38,13 @@ ScreenPointSelector::ScreenPointSelector(QWidget* parent, OverlayPlatform platfo
   _root->installEventFilter(this);
   connect(_root, &OverlayWindow::close_requested, this, [this] { _root->dismiss(); });
 
-  _root->open();
+  try {
+    _root->open();
+  } catch (...) {
+    // No half-made overlay stays behind as a hidden child of `parent`.
+    delete _root.data();
+    throw;
+  }
 }
 
 ScreenPointSelector::~ScreenPointSelector() {

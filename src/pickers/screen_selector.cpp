@@ -143,7 +143,13 @@ ScreenRectSelector::ScreenRectSelector(double alpha, QWidget* parent,
   _root->installEventFilter(this);
   connect(_root, &OverlayWindow::close_requested, this, [this] { on_close(); });
 
-  _root->open();
+  try {
+    _root->open();
+  } catch (...) {
+    // No half-made overlay stays behind as a hidden child of `parent`.
+    delete _root.data();
+    throw;
+  }
   place_toolbar();
   QTimer::singleShot(0, _root, [this] { draw(); });
 }

@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/number_parser.h"
+#include "core/os_error.h"
 #include "core/paths.h"
 #include "core/replacement_file.h"
 #include "store/csv_record.h"
@@ -188,7 +189,7 @@ void CsvSettingsRepository::save(const Settings& settings) const {
   if (const std::filesystem::path folder = _path.parent_path(); !folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw file_error(folder, error.message());
+    if (error) throw file_error(folder, os_error_message(error));
   }
   ReplacementFile temporary(_path, ".tmp");
   write_file(temporary.path(), format_record(settings_fields(settings)));

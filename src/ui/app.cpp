@@ -23,6 +23,8 @@
 
 #include "core/capture_service.h"
 #include "core/errors.h"
+#include "core/image_library.h"
+#include "core/os_error.h"
 #include "core/paths.h"
 #include "core/pdf_builder.h"
 #include "core/unicode_text.h"
@@ -141,12 +143,14 @@ App::App(AppParts parts)
       parts.base_dir
           ? *parts.base_dir
           : choose_base_dir(path_from_utf8(QApplication::applicationDirPath().toStdString()));
-  _default_save = _base_dir / PDF_OUTPUT_DIR;
+  // Shown to the user: with the platform's separators (Qt gives the program's folder with "/"
+  // on Windows too).
+  _default_save = (_base_dir / PDF_OUTPUT_DIR).make_preferred();
   std::error_code error;
   fs::create_directories(_default_save, error);
   if (error || !fs::is_directory(_default_save)) {
     throw FileSystemError("出力フォルダを作成できません: " + path_to_utf8(_default_save) +
-                          (error ? ": " + error.message() : ""));
+                          (error ? ": " + os_error_message(error) : ""));
   }
   _config_path = _base_dir / CONFIG_CSV;
   _repository =
@@ -255,6 +259,8 @@ void App::build_ui() {
     button->setFixedWidth(char_width(button, 12));
     add_padded(grid, button, row, 0, 1, QMargins(5, 0, 5, 0), false);
     label = new QLabel(label_text);
+    // Window titles are other programs' text: "<b>" is shown, not obeyed.
+    label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(char_width(label, 40));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(label, row, 1, 1, 3, Qt::AlignLeft);
@@ -262,8 +268,7 @@ void App::build_ui() {
   add_picker_row(5, "座標選択", NO_COORDS_TEXT, coord_btn, coord_label);
   add_picker_row(6, "ウィンドウ選択", NO_WINDOW_TEXT, window_btn, window_label);
   connect(coord_btn, &QPushButton::clicked, this, [this] {
-    set_coords();
-    save_config();
+    if (set_coords()) save_config();
   });
   connect(window_btn, &QPushButton::clicked, this, [this] { select_window(); });
 
@@ -462,6 +467,8 @@ void App::run_process() {
   try {
     request.validate();
     if (!_service) _make_service();
+    // Here rather than on the worker, so that a libvips that cannot start fails this Start.
+    ensure_image_library();
   } catch (const std::exception& failure) {
     _dialogs->error(_root, "エラー", failure.what());
     return;
@@ -493,7 +500,8 @@ void App::_execute(CaptureRequest request, std::shared_ptr<CaptureRunner> servic
     _events.post(RunEvent{.kind = RunEvent::Kind::FAILURE, .message = failure.what()});
   } catch (...) {
     log_failure("撮影処理失敗");
-    _events.post(RunEvent{.kind = RunEvent::Kind::FAILURE, .message = "unknown failure"});
+    _events.post(
+        RunEvent{.kind = RunEvent::Kind::FAILURE, .message = "不明なエラーで中断しました"});
   }
   finished->store(true);
 }
@@ -543,42 +551,64 @@ void App::stop_process() {
 }
 
 void App::close() {
+  // Hiding takes the focus away while closing, when a field's own save on losing it is
+  // skipped: the field that has it saves now, so that a value typed into it is kept.
+  const QWidget* focused = _root->focusWidget();
+  if (!_closing && (focused == save_entry || focused == count || focused == interval)) {
+    save_config();
+  }
   _closing = true;
   stop_process();
   _root->hide();
 }
 
-void App::set_coords() {
+App::PickerEnd App::_run_picker(const std::function<void()>& pick) {
+  try {
+    pick();
+  } catch (const std::exception& failure) {
+    if (!_root) return PickerEnd::WINDOW_GONE;
+    if (!_closing) _dialogs->error(_root, "エラー", failure.what());
+    return PickerEnd::FAILED;
+  }
+  return _root ? PickerEnd::CLOSED : PickerEnd::WINDOW_GONE;
+}
+
+bool App::set_coords() {
   coord_btn->setEnabled(false);
-  struct Restore {
-    QPushButton* button;
-    ~Restore() { button->setEnabled(true); }
-  } restore{coord_btn};
-  const std::optional<Rect> picked = _pickers->pick_rect(_root, _coords);
-  if (!picked) return;
+  std::optional<Rect> picked;
+  const PickerEnd end = _run_picker([&] { picked = _pickers->pick_rect(_root, _coords); });
+  if (end == PickerEnd::WINDOW_GONE) return false;
+  coord_btn->setEnabled(true);
+  if (!picked) return end == PickerEnd::CLOSED;
   _coords = picked;
   coord_label->setText(qt(rect_text(*picked)));
   update_click_state();
   save_config();
+  return true;
 }
 
 void App::set_click_point() {
   if (_running) return;
   click_point_btn->setEnabled(false);
-  struct Restore {
-    App* app;
-    ~Restore() { app->update_click_state(); }
-  } restore{this};
-  const std::optional<Point> picked = _pickers->pick_point(_root);
-  if (!picked) return;
-  _click_point = picked;
-  save_config();
+  std::optional<Point> picked;
+  if (_run_picker([&] { picked = _pickers->pick_point(_root); }) == PickerEnd::WINDOW_GONE) {
+    return;
+  }
+  if (picked) {
+    _click_point = picked;
+    save_config();
+  }
+  update_click_state();
 }
 
 void App::select_window() {
   window_btn->setEnabled(false);
+  std::optional<ChosenWindow> chosen;
+  if (_run_picker([&] { chosen = _pickers->pick_window(_root); }) == PickerEnd::WINDOW_GONE) {
+    return;
+  }
   try {
-    if (const std::optional<ChosenWindow> chosen = _pickers->pick_window(_root)) {
+    if (chosen) {
       _target_hwnd = chosen->hwnd;
       _window_title = chosen->title;
       _window_executable = "";

@@ -95,7 +95,9 @@ class App : public QObject {
   void stop_process();
   void close();
 
-  void set_coords();
+  // False when the button's follow-up save must not run: the overlay failed, or the main
+  // window went away while it was open.
+  bool set_coords();
   void set_click_point();
   void select_window();
 
@@ -150,6 +152,11 @@ class App : public QObject {
   void _poll_events();
   void _finish_run(const RunEvent& event);
   void _make_service();
+  enum class PickerEnd { CLOSED, FAILED, WINDOW_GONE };
+  // Runs a picker, which serves events until it closes. A failure of the picker is shown like
+  // other errors. WINDOW_GONE when the main window was destroyed meanwhile (closed with the
+  // picker open), after which none of its controls may be touched.
+  PickerEnd _run_picker(const std::function<void()>& pick);
 
   std::optional<Rect> _coords;
   std::optional<Point> _click_point;

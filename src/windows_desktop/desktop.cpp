@@ -1,11 +1,23 @@
 #include "windows_desktop/desktop.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "core/errors.h"
 #include "windows_desktop/text_case.h"
 
 namespace folivex {
+namespace {
+
+// A side of a rectangle as the facilities take it. Within the capture limit it fits; beyond it
+// (only where nothing is allocated for it) it is cut to the int range.
+int int_extent(std::int64_t side) {
+  return static_cast<int>(std::clamp<std::int64_t>(side, 0, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
 
 WindowsDesktop::WindowsDesktop() : WindowsDesktop(*platform_facilities()) {}
 
@@ -24,7 +36,11 @@ void WindowsDesktop::activate(WindowHandle hwnd) {
 }
 
 Screenshot WindowsDesktop::capture(const Rect& coords) {
-  ScreenImage image = _gui->screenshot(coords.left, coords.top, coords.width(), coords.height());
+  if (coords.width() <= 0 || coords.height() <= 0) throw InvalidValueError("撮影範囲が不正です");
+  // Refused before any memory is taken for it; within the limit each side fits an int.
+  if (!coords.within_capture_limit()) throw InvalidValueError(CAPTURE_TOO_LARGE_MESSAGE);
+  ScreenImage image = _gui->screenshot(coords.left, coords.top, int_extent(coords.width()),
+                                       int_extent(coords.height()));
   return Screenshot{.width = image.width,
                     .height = image.height,
                     .layout = PixelLayout::BGRX,
@@ -32,7 +48,8 @@ Screenshot WindowsDesktop::capture(const Rect& coords) {
 }
 
 std::optional<double> WindowsDesktop::screen_dpi(const Rect& coords) {
-  return _gui->screen_dpi(coords.left, coords.top, coords.width(), coords.height());
+  return _gui->screen_dpi(coords.left, coords.top, int_extent(coords.width()),
+                          int_extent(coords.height()));
 }
 
 void WindowsDesktop::ensure_in_front(WindowHandle hwnd) {

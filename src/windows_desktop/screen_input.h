@@ -7,6 +7,9 @@
 
 namespace folivex {
 
+inline constexpr const char* EMPTY_REGION_MESSAGE =
+    "撮影範囲は幅・高さとも1ピクセル以上にしてください";
+
 // Screen pixels as the window system hands them out: rows top to bottom without padding,
 // 4 bytes a pixel in the order B, G, R, X (both X11 ZPixmaps and GDI DIBs give this).
 struct ScreenImage {

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/image_library.h"
+#include "core/paths.h"
 #include "core/turn_watch.h"
 #include "fake_desktop.h"
 #include "support/temp_folder.h"
@@ -637,14 +638,80 @@ INSTANTIATE_TEST_SUITE_P(
         CoverCase{"OddSplitUsesTheNarrowHalf", 4, 4, Rect{-5, -5, 0, 3}, true, 2, 8, 3, 2}),
     [](const auto& test) { return test.param.name; });
 
-TEST(PrepareCoverFailure, UnreadableCoverIsAFileSystemError) {
+// A damaged cover fails in the cover step, naming the user's file and not cover.png, in one
+// line; no cover.png is left behind.
+TEST(PrepareCoverFailure, DamagedCoverIsNamedAndLeavesNoCoverFile) {
   testing::TempFolder folder;
-  testing::write_bytes(folder / "cover.png", "not an image");
+  const fs::path good = folder / "good.png";
+  ensure_image_library();
+  vips::VImage::gaussnoise(40, 60).cast(VIPS_FORMAT_UCHAR).write_to_file(good.string().c_str());
+  const std::string png = testing::read_bytes(good);
+  std::string flipped = png;
+  for (std::size_t i = png.size() / 2; i < png.size() / 2 + 16; ++i) flipped[i] ^= 0x5a;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"not an image", "not an image"},
+      {"truncated in its pixel data", png.substr(0, png.size() / 2)},
+      {"damaged pixel data of the same length", flipped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path source = folder / "source.png";
+    testing::write_bytes(source, c.bytes);
+    const fs::path temp = folder / "capture";
+    fs::create_directories(temp);
+    const Settings s{.save_dir = "out",
+                     .cover_enabled = true,
+                     .cover_path = source.string(),
+                     .coords = Rect{0, 0, 10, 10}};
+    try {
+      CaptureService::prepare_cover(s, temp);
+      ADD_FAILURE() << "expected a failure";
+    } catch (const FileSystemError& error) {
+      const std::string message = error.what();
+      EXPECT_TRUE(message.starts_with("表紙画像を読み込めません: " + source.string() + ": "))
+          << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+      EXPECT_EQ(message.find("cover.png"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(fs::exists(temp / "cover.png"));
+  }
+}
+
+// File names are taken as they are: "[...]" at the end is not read as load options.
+TEST(PrepareCoverNames, BracketsInTheNameAreOnlyCharacters) {
+  testing::TempFolder folder;
+  for (const char* name : {"scan[1]", "cover.png[fail]", "表紙 [2].png"}) {
+    SCOPED_TRACE(name);
+    write_solid(folder / "plain.png", 8, 8, {255, 255, 255});
+    fs::rename(folder / "plain.png", folder / fs::path(reinterpret_cast<const char8_t*>(name)));
+    const Settings s{
+        .save_dir = "out",
+        .cover_enabled = true,
+        .cover_path = path_to_utf8(folder / fs::path(reinterpret_cast<const char8_t*>(name))),
+        .coords = Rect{0, 0, 8, 8}};
+    EXPECT_EQ(CaptureService::prepare_cover(s, folder.path()), folder / "cover.png");
+  }
+}
+
+// A cover so narrow that scaled to the page width it would be taller than any page can be.
+TEST(PrepareCoverFailure, ACoverTooTallForAnyPageIsRefused) {
+  testing::TempFolder folder;
+  write_solid(folder / "needle.png", 1, 60000, {255});
   const Settings s{.save_dir = "out",
                    .cover_enabled = true,
-                   .cover_path = (folder / "cover.png").string(),
-                   .coords = Rect{0, 0, 10, 10}};
-  EXPECT_THROW(CaptureService::prepare_cover(s, folder.path()), FileSystemError);
+                   .cover_path = (folder / "needle.png").string(),
+                   .coords = Rect{0, 0, 5000, 100}};
+  try {
+    CaptureService::prepare_cover(s, folder.path());
+    ADD_FAILURE() << "expected a failure";
+  } catch (const FileSystemError& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with("表紙画像を読み込めません: "))
+        << error.what();
+  }
+  EXPECT_FALSE(fs::exists(folder / "cover.png"));
 }
 
 TEST(SplitImage, HalvesAreIndependentOfTheOrderText) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "core/errors.h"
@@ -20,6 +21,10 @@ const char* BAD_TURN = "ページ送り設定が不正です";
 const char* BAD_ORDER = "分割順序が不正です";
 const char* NO_CLICK = "クリック位置を選択してください";
 const char* NO_COVER = "表紙画像が見つかりません";
+const char* TOO_LARGE = "撮影範囲が大きすぎます（幅×高さは1億ピクセルまでです）";
+const char* BAD_SAVE_DIR = "保存先のフォルダ名が不正です";
+constexpr int MIN = std::numeric_limits<int>::min();
+constexpr int MAX = std::numeric_limits<int>::max();
 const char* PASSES = "";
 
 Settings valid_settings() {
@@ -84,6 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"NegativeCoords", [](Settings& s) { s.coords = Rect{-1920, -10, -1, 5}; },
                  PASSES},
         RuleCase{"ZeroWidth", [](Settings& s) { s.coords = Rect{5, 0, 5, 10}; }, BAD_AREA},
+        // Spans beyond the int range and pages that could not be held in memory.
+        RuleCase{"WholeIntRange", [](Settings& s) { s.coords = Rect{MIN, MIN, MAX, MAX}; },
+                 TOO_LARGE},
+        RuleCase{"WholeIntRangeSplit",
+                 [](Settings& s) {
+                   s.coords = Rect{MIN, 0, MAX, 1};
+                   s.split = true;
+                 },
+                 TOO_LARGE},
+        RuleCase{"FarLeftStrip", [](Settings& s) { s.coords = Rect{-600000000, 0, 100, 1}; },
+                 TOO_LARGE},
+        RuleCase{"SixtyThousandSquare", [](Settings& s) { s.coords = Rect{0, 0, 60000, 60000}; },
+                 TOO_LARGE},
+        RuleCase{"TallColumn", [](Settings& s) { s.coords = Rect{0, MIN, 1, MAX}; }, TOO_LARGE},
+        RuleCase{"AtTheLimit", [](Settings& s) { s.coords = Rect{-5000, 0, 5000, 10000}; },
+                 PASSES},
+        RuleCase{"OneRowOverTheLimit",
+                 [](Settings& s) { s.coords = Rect{-5000, 0, 5000, 10001}; }, TOO_LARGE},
+        RuleCase{"FarOffScreenButSmall",
+                 [](Settings& s) { s.coords = Rect{MAX - 10, MIN, MAX, MIN + 10}; }, PASSES},
+        RuleCase{"NulInSaveDir",
+                 [](Settings& s) { s.save_dir = std::string("out\0put", 7); }, BAD_SAVE_DIR},
         RuleCase{"UpsideDown", [](Settings& s) { s.coords = Rect{0, 10, 5, 9}; }, BAD_AREA},
         RuleCase{"FullWidthCount", [](Settings& s) { s.count = "５"; }, PASSES},
         RuleCase{"PaddedCount", [](Settings& s) { s.count = " 3 "; }, PASSES},

@@ -9,14 +9,19 @@
 #include <QPushButton>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "pickers/desktop_user.h"
+#include "pickers/native_pointer_log.h"
 #include "pickers/pixel_mapping.h"
+#include "pickers/point_selector.h"
 #include "pickers/printing.h"
+#include "pickers/window_system.h"
+#include "windows_desktop/fake_facilities.h"
 
 namespace folivex {
 namespace {
@@ -351,6 +356,51 @@ TEST_F(ScreenSelectorTest, PointerShapeFollowsTheZoneUnderIt) {
   EXPECT_EQ(surface.cursor().shape(), Qt::CrossCursor);
   ASSERT_TRUE(user.release());
   ASSERT_TRUE(user.type(XK_Escape));
+}
+
+// A window system without a compositing manager: the overlay grabs the desktop first.
+class OpaqueWindowSystem : public WindowSystem {
+ public:
+  NativePointerLog& pointer_log() override { return _log; }
+  bool translucent_windows() override { return false; }
+  void force_keyboard_focus(QWidget&) override {}
+
+ private:
+  NativePointerLog _log;
+};
+
+// A platform failure while an overlay opens (no XTEST, an unusual depth, a failed MIT-SHM
+// attach) passes out of the constructor and leaves no half-made overlay in the parent.
+TEST(ScreenSelectorFailure, APlatformErrorWhileAnOverlayOpensLeavesNoOverlayBehind) {
+  struct Case {
+    const char* name;
+    const char* unavailable_facility;
+    const char* failing_call;
+  };
+  const Case cases[] = {{"no screen input", "screen_input", ""},
+                        {"screenshot fails", "", "screenshot"}};
+  const std::function<void(QWidget*, OverlayPlatform)> overlays[] = {
+      [](QWidget* parent, OverlayPlatform platform) {
+        ScreenRectSelector(ScreenRectSelector::DEFAULT_ALPHA, parent, SAVED, std::move(platform));
+      },
+      [](QWidget* parent, OverlayPlatform platform) {
+        ScreenPointSelector(parent, std::move(platform));
+      },
+  };
+  for (const Case& c : cases) {
+    for (const auto& open_overlay : overlays) {
+      SCOPED_TRACE(c.name);
+      testing::FakeDesktopState state;
+      state.unavailable_facility = c.unavailable_facility;
+      state.failing_call = c.failing_call;
+      OverlayPlatform platform{std::make_shared<OpaqueWindowSystem>(),
+                               std::make_shared<testing::FakeFacilities>(state)};
+      QWidget parent;
+      EXPECT_THROW(open_overlay(&parent, std::move(platform)), PlatformError);
+      EXPECT_TRUE(parent.findChildren<QWidget*>().isEmpty());
+      EXPECT_EQ(QApplication::modalWindow(), nullptr);
+    }
+  }
 }
 
 }  // namespace

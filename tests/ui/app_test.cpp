@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -559,6 +560,132 @@ TEST_F(AppTest, ChooserClosedWithoutAChoiceChangesNothing) {
   a.window_btn->click();
   EXPECT_TRUE(repository->saves.empty());
   EXPECT_EQ(text(a.window_label), "未選択");
+}
+
+// The three picker buttons, for tests that go through each of them.
+struct PickerButton {
+  const char* name;
+  QPushButton* App::*button;
+};
+constexpr PickerButton PICKER_BUTTONS[] = {
+    {"座標選択", &App::coord_btn},
+    {"クリック位置選択", &App::click_point_btn},
+    {"ウィンドウ選択", &App::window_btn},
+};
+
+// A runnable record with every picker button enabled.
+Settings with_click_point(Settings s) {
+  s.input_method = "click";
+  s.click_point = Point{3, 4};
+  return s;
+}
+
+// Closing the main window while a picker waits destroys the window (and the picker, its child)
+// inside the picker's wait; the action must then touch nothing of it. Run under ASan.
+TEST_F(AppTest, ClosingWhileAPickerIsOpenEndsCleanlyInEveryOrder) {
+  enum class Order { CLOSE, START_THEN_CLOSE, START_FINISH_THEN_CLOSE };
+  for (const PickerButton& picker : PICKER_BUTTONS) {
+    for (const Order order :
+         {Order::CLOSE, Order::START_THEN_CLOSE, Order::START_FINISH_THEN_CLOSE}) {
+      SCOPED_TRACE(::testing::Message() << picker.name << " order " << int(order));
+      runner = std::make_shared<testing::ControlledRunner>();
+      dialogs->boxes.clear();
+      repository->saves.clear();
+      App& a = start(with_click_point(runnable()));
+      pickers->rect = Rect{1, 2, 30, 40};
+      pickers->point = Point{5, 6};
+      pickers->window = ChosenWindow{0x51, "Book"};
+      runner->script({{order == Order::START_FINISH_THEN_CLOSE ? Action::Kind::RETURN
+                                                               : Action::Kind::WAIT_FOR_CANCEL}});
+      QPointer<QWidget> root = a.root();
+      pickers->while_open = [&] {
+        if (order != Order::CLOSE) {
+          a.run_process();
+          runner->release();
+          if (order == Order::START_FINISH_THEN_CLOSE) {
+            ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+          }
+        }
+        a.close();
+        ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
+      };
+      // The picker's own button is disabled while it is open; the action is what it runs.
+      (a.*picker.button)->click();
+      EXPECT_TRUE(root.isNull());
+      const bool started = order != Order::CLOSE;
+      EXPECT_EQ(repository->saves.size(), started ? 1u : 0u) << "only the save at the start";
+      if (order == Order::START_FINISH_THEN_CLOSE) {
+        EXPECT_EQ(dialogs->boxes,
+                  (std::vector<Box>{{"information", "中断", "処理を中断しました"}}));
+      } else {
+        EXPECT_TRUE(dialogs->boxes.empty());
+      }
+      runner->release(100);
+      app.reset();
+    }
+  }
+}
+
+// A platform failure while a picker opens (no XTEST, a failed MIT-SHM attach) is shown as an
+// error; the window stays usable and nothing is saved.
+TEST_F(AppTest, APickerThatFailsShowsItsErrorAndLeavesTheWindowUsable) {
+  App& a = start(with_click_point(runnable()));
+  pickers->while_open = [] { throw PlatformError("共有メモリを使えません"); };
+  for (const PickerButton& picker : PICKER_BUTTONS) {
+    SCOPED_TRACE(picker.name);
+    dialogs->boxes.clear();
+    (a.*picker.button)->click();
+    EXPECT_EQ(dialogs->boxes, (std::vector<Box>{{"error", "エラー", "共有メモリを使えません"}}));
+    EXPECT_TRUE((a.*picker.button)->isEnabled());
+  }
+  EXPECT_EQ(a.coords(), (Rect{0, 0, 10, 10}));
+  EXPECT_TRUE(repository->saves.empty());
+  EXPECT_TRUE(a.root()->isEnabled());
+}
+
+// Closing hides the window and so takes the focus from the field being typed into, while the
+// field's own save on losing it is skipped: its value must be saved all the same, once.
+TEST_F(AppTest, AValueTypedIntoAFieldIsSavedWhenTheWindowCloses) {
+  const struct {
+    QLineEdit* App::*field;
+    std::string Settings::*value;
+  } fields[] = {{&App::save_entry, &Settings::save_dir},
+                {&App::count, &Settings::count},
+                {&App::interval, &Settings::interval}};
+  for (const auto& f : fields) {
+    repository->saves.clear();
+    App& a = start();
+    a.root()->show();
+    (a.*f.field)->setFocus();
+    (a.*f.field)->setText("7");
+    QPointer<QWidget> root = a.root();
+    root->close();
+    ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
+    ASSERT_EQ(repository->saves.size(), 1u);
+    EXPECT_EQ(repository->saves[0].*f.value, "7");
+    app.reset();
+  }
+}
+
+// Window titles are other programs' text: markup in them is shown, not obeyed.
+TEST_F(AppTest, WindowTitlesAreShownAsPlainText) {
+  const std::string title = "<b>Book</b> <div> – HTML";
+  desktop.windows = {testing::fake_window(0x51, title, 7)};
+  Settings s = runnable();
+  s.window_title = title;
+  App& a = start(s);
+  EXPECT_EQ(text(a.window_label), title);
+  EXPECT_EQ(a.window_label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(a.coord_label->textFormat(), Qt::PlainText);
+}
+
+// The default output folder is shown with the platform's own separators (on Windows Qt gives
+// the program's folder with "/", to which "\pdfOutput" was appended).
+TEST_F(AppTest, DefaultOutputFolderShowsNativeSeparators) {
+  App& a = start();
+  const QString shown = a.save_entry->text();
+  EXPECT_EQ(shown, QDir::toNativeSeparators(shown));
+  EXPECT_EQ(fs::path(shown.toStdString()), (folder.path() / "pdfOutput").make_preferred());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,6 +124,43 @@ TEST(WindowsDesktopScreenDpi, AsksForTheRegionAsGivenAndHandsBackTheAnswer) {
     f.state.screen_dpi = dpi;
     EXPECT_EQ(f.desktop.screen_dpi({-1920, -300, -1000, 20}), dpi);
     EXPECT_EQ(f.state.calls, (Calls{"screen_dpi -1920 -300 920 320"}));
+  }
+}
+
+// Extents beyond the int range (INT_MIN/INT_MAX corners) and pages too large to hold are
+// refused before the facility is asked or anything is allocated; rectangles far off the screen
+// but small reach it with their exact extents.
+TEST(WindowsDesktopCapture, EdgeRectanglesAreRefusedOrPassedExactly) {
+  constexpr int MIN = std::numeric_limits<int>::min();
+  constexpr int MAX = std::numeric_limits<int>::max();
+  struct Case {
+    Rect coords;
+    std::string call;   // "" when refused
+    std::string error;  // "" when passed on
+  };
+  const std::string too_large = CAPTURE_TOO_LARGE_MESSAGE;
+  const Case cases[] = {
+      {{MIN, MIN, MAX, MAX}, "", too_large},
+      {{MIN, 0, MAX, 1}, "", too_large},
+      {{-600000000, 0, 100, 1}, "", too_large},
+      {{0, 0, 60000, 60000}, "", too_large},
+      {{0, 0, 10000, 10001}, "", too_large},
+      {{5, 5, 5, 9}, "", "撮影範囲が不正です"},
+      {{MIN, MIN, MIN + 3, MIN + 2}, "screenshot -2147483648 -2147483648 3 2", ""},
+      {{MAX - 3, MAX - 2, MAX, MAX}, "screenshot 2147483644 2147483645 3 2", ""},
+      {{0, 0, 10000, 10000}, "screenshot 0 0 10000 10000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call + c.error);
+    Fixture f;
+    std::string error;
+    try {
+      f.desktop.capture(c.coords);
+    } catch (const InvalidValueError& failure) {
+      error = failure.what();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(f.state.calls, c.call.empty() ? Calls{} : Calls{c.call});
   }
 }
 

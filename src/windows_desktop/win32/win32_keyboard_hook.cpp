@@ -15,7 +15,7 @@ constexpr UINT STOP_MESSAGE = WM_APP + 1;
 
 DWORD virtual_key_of(const std::string& key) {
   if (key == "esc") return VK_ESCAPE;
-  throw PlatformError("the keyboard hook knows no key \"" + key + "\"");
+  throw PlatformError("キーボードの監視が知らないキーです: \"" + key + "\"");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 namespace folivex {
 namespace {
 
-constexpr int BYTES_PER_PIXEL = 4;
+constexpr std::size_t BYTES_PER_PIXEL = 4;
 
 struct NamedKey {
   const char* name;
@@ -65,7 +65,7 @@ PixelRect virtual_desktop() {
                           GetSystemMetrics(SM_CXVIRTUALSCREEN),
                           GetSystemMetrics(SM_CYVIRTUALSCREEN)};
   if (desktop.width <= 0 || desktop.height <= 0) {
-    throw PlatformError("the desktop has no screen to send input to");
+    throw PlatformError("入力を送る画面がデスクトップにありません");
   }
   return desktop;
 }
@@ -106,12 +106,10 @@ void send(INPUT* inputs, UINT count) {
 }  // namespace
 
 ScreenImage Win32ScreenInput::screenshot(int left, int top, int width, int height) {
-  if (width <= 0 || height <= 0) {
-    throw PlatformError("a screenshot needs a region of at least one pixel");
-  }
-  ScreenImage image{
-      width, height,
-      std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * BYTES_PER_PIXEL)};
+  if (width <= 0 || height <= 0) throw PlatformError(EMPTY_REGION_MESSAGE);
+  ScreenImage image{width, height,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) *
+                                              static_cast<std::size_t>(height) * BYTES_PER_PIXEL)};
   // Each monitor's part separately: what lies on no monitor stays black, gaps included.
   const std::vector<RegionPart> parts = parts_on_monitors({left, top, width, height}, monitors());
   if (parts.empty()) return image;
@@ -168,7 +166,7 @@ std::optional<double> Win32ScreenInput::screen_dpi(int left, int top, int width,
 void Win32ScreenInput::press_key(const std::string& name) {
   const auto known = std::find_if(std::begin(NAMED_KEYS), std::end(NAMED_KEYS),
                                   [&](const NamedKey& key) { return name == key.name; });
-  if (known == std::end(NAMED_KEYS)) throw PlatformError("unknown key name \"" + name + "\"");
+  if (known == std::end(NAMED_KEYS)) throw PlatformError("不明なキー名です: \"" + name + "\"");
   INPUT inputs[2] = {};
   for (INPUT& input : inputs) {
     input.type = INPUT_KEYBOARD;

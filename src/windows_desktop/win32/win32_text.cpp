@@ -71,9 +71,9 @@ PlatformError last_error(const std::string& call) {
                               message.back() == L' ' || message.back() == L'.')) {
     message.remove_suffix(1);
   }
-  std::string text = call + " failed";
+  std::string text = call + " が失敗しました";
   if (!message.empty()) text += ": " + utf8_from_utf16(message);
-  return PlatformError(text + " (error " + std::to_string(code) + ")");
+  return PlatformError(text + "（エラー " + std::to_string(code) + "）");
 }
 
 }  // namespace folivex

@@ -11,7 +11,8 @@ namespace folivex {
 // generalized UTF-8 form (ED A0 80 for U+D800), which the settings writer rejects later.
 std::string utf8_from_utf16(std::wstring_view text);
 
-// A PlatformError "<call> failed: <the system's message> (error <code>)" for GetLastError().
+// A PlatformError "<call> が失敗しました: <the system's message>（エラー <code>）" for
+// GetLastError().
 PlatformError last_error(const std::string& call);
 
 }  // namespace folivex

@@ -24,20 +24,20 @@ std::uint8_t xinput_opcode(const XcbConnection& connection) {
       xcb_get_extension_data(connection.get(), &xcb_input_id);
   if (extension == nullptr || !extension->present) {
     connection.check();
-    throw PlatformError("the X display lacks the XInputExtension needed to watch the Esc key");
+    throw PlatformError("Esc キーの監視に必要な XInputExtension が X ディスプレイにありません");
   }
   XcbReply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
       connection.get(), xcb_input_xi_query_version(connection.get(), 2, 2), nullptr));
   if (!version || version->major_version < 2) {
     connection.check();
-    throw PlatformError("the X display lacks XInput 2 needed to watch the Esc key");
+    throw PlatformError("Esc キーの監視に必要な XInput 2 が X ディスプレイにありません");
   }
   return extension->major_opcode;
 }
 
 xcb_keysym_t keysym_of(const std::string& key) {
   if (key == "esc") return ESCAPE_KEYSYM;
-  throw PlatformError("the keyboard hook knows no key \"" + key + "\"");
+  throw PlatformError("キーボードの監視が知らないキーです: \"" + key + "\"");
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ class KeyMonitor {
     XcbReply<xcb_generic_error_t> error(xcb_request_check(
         _connection.get(),
         xcb_input_xi_select_events_checked(_connection.get(), _connection.root(), 1, &mask.head)));
-    if (error) throw PlatformError("the X display refused raw key events");
+    if (error) throw PlatformError("X ディスプレイがキー入力の監視を拒否しました");
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(_connection.get());
     XcbReply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(symbols, keysym));
     xcb_key_symbols_free(symbols);
@@ -64,7 +64,7 @@ class KeyMonitor {
     }
     _connection.check();
     _wake = eventfd(0, EFD_CLOEXEC);
-    if (_wake < 0) throw PlatformError("cannot create an eventfd for the keyboard hook");
+    if (_wake < 0) throw PlatformError("キーボードの監視に使う eventfd を作成できません");
     // The selection is in effect before the constructor returns, so no press is missed.
     _thread = std::thread([this] { run(); });
   }

@@ -16,7 +16,7 @@
 namespace folivex {
 namespace {
 
-constexpr int BYTES_PER_PIXEL = 4;
+constexpr std::size_t BYTES_PER_PIXEL = 4;
 constexpr std::uint8_t LEFT_BUTTON = 1;
 constexpr std::uint32_t ALL_PLANES = ~0u;
 
@@ -53,9 +53,8 @@ void check_screen_format(const XcbConnection& connection) {
   }
   if (!pixels_fit || !true_colour || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
     throw PlatformError(
-        "screenshots need a 24-bit true-colour screen with 32-bit pixels; this "
-        "display has depth " +
-        std::to_string(depth));
+        "画面の撮影には 1 画素 32 ビットの 24 ビットフルカラー画面が必要です（この画面の色深度は " +
+        std::to_string(depth) + "）");
   }
 }
 
@@ -88,7 +87,7 @@ std::optional<double> xft_dpi(std::string_view resources) {
 
 X11ScreenInput::X11ScreenInput() : _key_symbols(xcb_key_symbols_alloc(_connection.get())) {
   if (!has_extension(_connection, &xcb_test_id)) {
-    throw PlatformError("the X display lacks the XTEST extension needed for synthetic input");
+    throw PlatformError("ページ送りの入力に必要な XTEST 拡張が X ディスプレイにありません");
   }
   check_screen_format(_connection);
   // Without MIT-SHM (a remote display) plain GetImage serves, only slower.
@@ -112,11 +111,11 @@ std::uint8_t* X11ScreenInput::shared_memory(std::size_t bytes) {
   if (_memory_size >= bytes) return _memory;
   release_shared_memory();
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) throw PlatformError("cannot create shared memory for a screenshot");
+  if (id < 0) throw PlatformError("画面撮影用の共有メモリを作成できません");
   void* memory = shmat(id, nullptr, 0);
   if (memory == reinterpret_cast<void*>(-1)) {
     shmctl(id, IPC_RMID, nullptr);
-    throw PlatformError("cannot map shared memory for a screenshot");
+    throw PlatformError("画面撮影用の共有メモリを割り当てられません");
   }
   const std::uint32_t segment = xcb_generate_id(_connection.get());
   XcbReply<xcb_generic_error_t> error(xcb_request_check(
@@ -127,8 +126,8 @@ std::uint8_t* X11ScreenInput::shared_memory(std::size_t bytes) {
   if (error) {
     shmdt(memory);
     _connection.check();
-    throw PlatformError("the X server cannot attach shared memory (error " +
-                        std::to_string(error->error_code) + ")");
+    throw PlatformError("X サーバーが共有メモリを使えません（エラー " +
+                        std::to_string(error->error_code) + "）");
   }
   _segment = segment;
   _memory = static_cast<std::uint8_t*>(memory);
@@ -137,41 +136,39 @@ std::uint8_t* X11ScreenInput::shared_memory(std::size_t bytes) {
 }
 
 ScreenImage X11ScreenInput::screenshot(int left, int top, int width, int height) {
-  if (width <= 0 || height <= 0) {
-    throw PlatformError("a screenshot needs a region of at least one pixel");
-  }
-  ScreenImage image{
-      width, height,
-      std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * BYTES_PER_PIXEL)};
+  if (width <= 0 || height <= 0) throw PlatformError(EMPTY_REGION_MESSAGE);
   // GetImage fails for a rectangle that is not wholly on the screen: take the part that is;
-  // the rest stays black. The size is asked anew, since RandR may have changed it.
+  // the rest stays black. The size is asked anew, since RandR may have changed it. Edges in
+  // 64 bits: left + width may pass INT_MAX.
   XcbReply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(
       _connection.get(), xcb_get_geometry(_connection.get(), _connection.root()), nullptr));
   if (!root) {
     _connection.check();
-    throw PlatformError("cannot read the size of the screen");
+    throw PlatformError("画面の大きさを読み取れません");
   }
-  const long screen_width = root->width;
-  const long screen_height = root->height;
-  const long x0 = std::max<long>(left, 0);
-  const long y0 = std::max<long>(top, 0);
-  const long x1 = std::min<long>(static_cast<long>(left) + width, screen_width);
-  const long y1 = std::min<long>(static_cast<long>(top) + height, screen_height);
+  const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+  const std::int64_t y0 = std::max<std::int64_t>(top, 0);
+  const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{left} + width, root->width);
+  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{top} + height, root->height);
+  ScreenImage image{width, height,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) *
+                                              static_cast<std::size_t>(height) * BYTES_PER_PIXEL)};
   if (x1 > x0 && y1 > y0) {
+    // On the screen, so all four fit in 16 bits; the offsets into the image are below its size.
     copy_from_screen(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                     static_cast<int>(y1 - y0), image, static_cast<int>(x0 - left),
-                     static_cast<int>(y0 - top));
+                     static_cast<int>(y1 - y0), image, static_cast<std::size_t>(x0 - left),
+                     static_cast<std::size_t>(y0 - top));
   }
   return image;
 }
 
 void X11ScreenInput::copy_from_screen(int x, int y, int width, int height, ScreenImage& image,
-                                      int into_x, int into_y) {
+                                      std::size_t into_x, std::size_t into_y) {
   const std::size_t row_bytes = static_cast<std::size_t>(width) * BYTES_PER_PIXEL;
   const std::uint8_t* pixels = nullptr;
   XcbReply<xcb_get_image_reply_t> plain;
   if (_has_shm) {
-    std::uint8_t* memory = shared_memory(row_bytes * height);
+    std::uint8_t* memory = shared_memory(row_bytes * static_cast<std::size_t>(height));
     XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         _connection.get(),
         xcb_shm_get_image(_connection.get(), _connection.root(), static_cast<std::int16_t>(x),
@@ -181,7 +178,7 @@ void X11ScreenInput::copy_from_screen(int x, int y, int width, int height, Scree
         nullptr));
     if (!reply) {
       _connection.check();
-      throw PlatformError("the X server refused the screenshot");
+      throw PlatformError("X サーバーが画面の撮影を拒否しました");
     }
     pixels = memory;
   } else {
@@ -194,12 +191,12 @@ void X11ScreenInput::copy_from_screen(int x, int y, int width, int height, Scree
         nullptr));
     if (!plain) {
       _connection.check();
-      throw PlatformError("the X server refused the screenshot");
+      throw PlatformError("X サーバーが画面の撮影を拒否しました");
     }
     pixels = xcb_get_image_data(plain.get());
   }
   const std::size_t image_row_bytes = static_cast<std::size_t>(image.width) * BYTES_PER_PIXEL;
-  for (int row = 0; row < height; ++row) {
+  for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
     std::memcpy(image.bgrx.data() + (into_y + row) * image_row_bytes + into_x * BYTES_PER_PIXEL,
                 pixels + row * row_bytes, row_bytes);
   }
@@ -219,11 +216,11 @@ std::optional<double> X11ScreenInput::screen_dpi(int, int, int, int) {
 void X11ScreenInput::press_key(const std::string& name) {
   const auto known = std::find_if(std::begin(NAMED_KEYS), std::end(NAMED_KEYS),
                                   [&](const NamedKey& key) { return name == key.name; });
-  if (known == std::end(NAMED_KEYS)) throw PlatformError("unknown key name \"" + name + "\"");
+  if (known == std::end(NAMED_KEYS)) throw PlatformError("不明なキー名です: \"" + name + "\"");
   XcbReply<xcb_keycode_t> keycodes(xcb_key_symbols_get_keycode(_key_symbols.get(), known->keysym));
   if (!keycodes || keycodes.get()[0] == XCB_NO_SYMBOL) {
     _connection.check();
-    throw PlatformError("the keyboard has no key \"" + name + "\"");
+    throw PlatformError("キーボードに \"" + name + "\" キーがありません");
   }
   const xcb_keycode_t keycode = keycodes.get()[0];
   xcb_test_fake_input(_connection.get(), XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,

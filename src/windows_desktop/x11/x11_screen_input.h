@@ -36,8 +36,8 @@ class X11ScreenInput : public ScreenInput {
 
  private:
   // Copies the on-screen rectangle into `image` at (into_x, into_y).
-  void copy_from_screen(int x, int y, int width, int height, ScreenImage& image, int into_x,
-                        int into_y);
+  void copy_from_screen(int x, int y, int width, int height, ScreenImage& image, std::size_t into_x,
+                        std::size_t into_y);
   // The shared-memory segment, grown to at least `bytes`.
   std::uint8_t* shared_memory(std::size_t bytes);
   void release_shared_memory();

@@ -179,7 +179,7 @@ std::vector<std::uint64_t> X11WindowFunctions::enum_windows() {
       _connection.get(), xcb_query_tree(_connection.get(), _connection.root()), nullptr));
   if (!tree) {
     _connection.check();
-    throw PlatformError("cannot list the children of the root window");
+    throw PlatformError("ルートウィンドウの子ウィンドウを一覧できません");
   }
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());

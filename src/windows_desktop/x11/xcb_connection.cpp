@@ -38,11 +38,12 @@ XcbConnection::XcbConnection() {
     if (name.empty()) {
       const char* wayland = std::getenv("WAYLAND_DISPLAY");
       throw PlatformError(
-          std::string("cannot connect to an X display: DISPLAY is not set") +
-          (wayland != nullptr && *wayland != '\0' ? " (a Wayland session without Xwayland)" : ""));
+          std::string("X ディスプレイに接続できません: DISPLAY が設定されていません") +
+          (wayland != nullptr && *wayland != '\0' ? "（Xwayland のない Wayland セッションです）"
+                                                  : ""));
     }
-    throw PlatformError("cannot connect to the X display \"" + name + "\" (xcb error " +
-                        std::to_string(error) + ")");
+    throw PlatformError("X ディスプレイ \"" + name + "\" に接続できません（xcb エラー " +
+                        std::to_string(error) + "）");
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(_connection));
   for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
@@ -71,7 +72,7 @@ XcbConnection::~XcbConnection() {
 
 void XcbConnection::check() const {
   if (xcb_connection_has_error(_connection) != 0) {
-    throw PlatformError("the connection to the X display \"" + display_name() + "\" was lost");
+    throw PlatformError("X ディスプレイ \"" + display_name() + "\" との接続が切れました");
   }
 }
 

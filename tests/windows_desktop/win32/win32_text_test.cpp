@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/os_error.h"
 #include "windows_desktop/win32/win32_text.h"
 
 namespace folivex {
@@ -41,12 +42,29 @@ TEST(Win32Text, Utf16BecomesUtf8WithUnpairedSurrogatesKept) {
 TEST(Win32Text, AFailedCallNamesTheCallTheSystemsReasonAndTheCode) {
   SetLastError(ERROR_ACCESS_DENIED);
   const std::string message = last_error("OpenProcess").what();
-  EXPECT_EQ(message.rfind("OpenProcess failed: ", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("OpenProcess が失敗しました: ", 0), 0u) << message;
   EXPECT_NE(message.find("denied"), std::string::npos) << message;
-  EXPECT_TRUE(message.ends_with(" (error 5)")) << message;
+  EXPECT_TRUE(message.ends_with("（エラー 5）")) << message;
 
   SetLastError(0xDEADBEEF);  // no system message for it
-  EXPECT_EQ(std::string(last_error("SendInput").what()), "SendInput failed (error 3735928559)");
+  EXPECT_EQ(std::string(last_error("SendInput").what()),
+            "SendInput が失敗しました（エラー 3735928559）");
+}
+
+// The system's own text for an error that std::filesystem reports (a file another program
+// holds open), in UTF-8 as last_error gives it, not in the ANSI code page.
+TEST(OsErrorMessage, GivesTheSystemsTextAsUtf8) {
+  for (const DWORD code :
+       {DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_DISK_FULL}}) {
+    const std::string message =
+        os_error_message(std::error_code(int(code), std::system_category()));
+    SetLastError(code);
+    const std::string reference = last_error("MoveFileExW").what();
+    EXPECT_FALSE(message.empty());
+    EXPECT_NE(reference.find(": " + message), std::string::npos) << reference << " / " << message;
+  }
+  EXPECT_EQ(os_error_message(std::error_code(int(0xDEADBEEF), std::system_category())),
+            "error " + std::to_string(int(0xDEADBEEF)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ struct Region {
 };
 
 TEST(X11Screenshot, GivesTheScreenPixelExactAndBlackPastItsEdges) {
+  constexpr int MIN = std::numeric_limits<int>::min();
+  constexpr int MAX = std::numeric_limits<int>::max();
   TestClient client;
   const int w = client.screen_width();
   const int h = client.screen_height();
@@ -74,6 +77,12 @@ TEST(X11Screenshot, GivesTheScreenPixelExactAndBlackPastItsEdges) {
       {"the whole screen", 0, 0, w, h},
       {"around the whole screen", -5, -7, w + 10, h + 14},
       {"inside again, after a larger one", 640, 512, 3, 2},
+      // Edges at the ends of the int range: left + width must not wrap round.
+      {"at INT_MIN, off the screen", MIN, MIN, 4, 3},
+      {"ending at INT_MAX, off the screen", MAX - 4, MAX - 3, 4, 3},
+      {"INT_MIN columns and INT_MAX rows", MIN, MAX - 1, 2, 1},
+      {"a million columns from far left into the screen", -(1 << 20), 3, (1 << 20) + 7, 2},
+      {"empty after clipping: ends at the left edge", -5, 0, 5, 5},
   };
   for (const Region& r : regions) {
     SCOPED_TRACE(r.name);
@@ -84,10 +93,11 @@ TEST(X11Screenshot, GivesTheScreenPixelExactAndBlackPastItsEdges) {
     int wrong = 0;
     for (int y = 0; y < r.height; ++y) {
       for (int x = 0; x < r.width; ++x) {
-        const int sx = r.left + x;
-        const int sy = r.top + y;
+        const std::int64_t sx = std::int64_t{r.left} + x;
+        const std::int64_t sy = std::int64_t{r.top} + y;
         const bool on_screen = sx >= 0 && sy >= 0 && sx < w && sy < h;
-        const std::uint32_t expected = on_screen ? pattern(sx, sy) : 0;
+        const std::uint32_t expected =
+            on_screen ? pattern(static_cast<int>(sx), static_cast<int>(sy)) : 0;
         const std::uint8_t* p = &image.bgrx[(static_cast<std::size_t>(y) * r.width + x) * 4];
         const std::uint32_t got = p[2] << 16 | p[1] << 8 | p[0];
         if (got != expected && ++wrong <= 3) {

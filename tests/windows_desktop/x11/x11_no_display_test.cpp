@@ -31,12 +31,13 @@ TEST(X11WithoutDisplay, EveryAcquisitionFailsWithTheReason) {
     std::string message;
   };
   const Case cases[] = {
-      {nullptr, nullptr, "cannot connect to an X display: DISPLAY is not set"},
-      {"", nullptr, "cannot connect to an X display: DISPLAY is not set"},
+      {nullptr, nullptr, "X ディスプレイに接続できません: DISPLAY が設定されていません"},
+      {"", nullptr, "X ディスプレイに接続できません: DISPLAY が設定されていません"},
       {nullptr, "wayland-0",
-       "cannot connect to an X display: DISPLAY is not set (a Wayland session without Xwayland)"},
-      {":32760", nullptr, "cannot connect to the X display \":32760\""},
-      {"no such display", nullptr, "cannot connect to the X display \"no such display\""},
+       "X ディスプレイに接続できません: DISPLAY が設定されていません（Xwayland のない Wayland "
+       "セッションです）"},
+      {":32760", nullptr, "X ディスプレイ \":32760\" に接続できません"},
+      {"no such display", nullptr, "X ディスプレイ \"no such display\" に接続できません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display == nullptr ? "unset" : c.display);

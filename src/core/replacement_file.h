@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -10,7 +11,13 @@ namespace folivex {
 // so no outcome leaves it behind.
 class ReplacementFile {
  public:
-  // `suffix` ends the temporary name (".pdf", ".tmp"). Throws FileSystemError.
+  // A temporary file left this long unchanged belongs to no running write: writers write to it
+  // without pause until they rename it. One that old was left by a killed process.
+  static constexpr std::chrono::minutes STALE_AFTER{10};
+
+  // First removes the stale temporary files of earlier writes to `target` (see
+  // remove_stale_replacements), which a killed process leaves. `suffix` ends the temporary
+  // name (".pdf", ".tmp"). Throws FileSystemError.
   ReplacementFile(std::filesystem::path target, std::string_view suffix);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
@@ -25,5 +32,10 @@ class ReplacementFile {
   std::filesystem::path _path;
   bool _committed = false;
 };
+
+// Removes the temporary files of earlier writes to `target` (the names ReplacementFile gives
+// them, with this `suffix`) last written before `older_than`. Ignores what it cannot remove.
+void remove_stale_replacements(const std::filesystem::path& target, std::string_view suffix,
+                               std::filesystem::file_time_type older_than);
 
 }  // namespace folivex

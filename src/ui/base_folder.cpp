@@ -26,10 +26,8 @@ bool can_write_in(const std::filesystem::path& folder) {
 std::filesystem::path choose_base_dir(const std::filesystem::path& program_dir) {
   // Qt gives "/" also on Windows, where the user should see the native backslash.
   const std::filesystem::path program = std::filesystem::path(program_dir).make_preferred();
-  if (can_write_in(program)) {
-    log_info("settings and PDFs beside the program: " + path_to_utf8(program));
-    return program;
-  }
+  // The usual case says nothing: standard error carries warnings and worse only.
+  if (can_write_in(program)) return program;
   const std::filesystem::path data =
       path_from_utf8(
           QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString())

@@ -29,10 +29,6 @@ void log_failure(const std::string& text) {
   std::cerr << "ERROR folivex: " << text << ": unknown failure" << std::endl;
 }
 
-void log_info(const std::string& text) {
-  std::cerr << "INFO folivex: " << text << std::endl;
-}
-
 void log_warning(const std::string& text) {
   std::cerr << "WARNING folivex: " << text << std::endl;
 }

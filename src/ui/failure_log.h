@@ -11,8 +11,7 @@ void log_failure(const std::string& text, const std::exception& failure);
 // The same for a failure of unknown type.
 void log_failure(const std::string& text);
 
-// Informational and warning lines to standard error.
-void log_info(const std::string& text);
+// A warning line to standard error; nothing below warnings is written there.
 void log_warning(const std::string& text);
 
 }  // namespace folivex

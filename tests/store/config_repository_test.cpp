@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/number_parser.h"
 #include "core/paths.h"
+#include "support/file_permissions.h"
 #include "support/temp_folder.h"
 
 namespace folivex {
@@ -339,8 +340,10 @@ TEST(Loading, FailsWithAFileSystemErrorForAnUnreadableFile) {
   const fs::path path = folder / "config.csv";
   write_bytes(path, EXAMPLE_LINE);
   fs::permissions(path, fs::perms::none);
-  if (std::ifstream(path).is_open()) GTEST_SKIP() << "file permissions do not bind this user";
-  EXPECT_THROW(CsvSettingsRepository(path).load(BASE), FileSystemError);
+  testing::with_file_permissions_binding([&] {
+    ASSERT_FALSE(std::ifstream(path).is_open()) << "file permissions must bind here";
+    EXPECT_THROW(CsvSettingsRepository(path).load(BASE), FileSystemError);
+  });
 }
 
 // Writing.
@@ -529,13 +532,12 @@ TEST(FailedSaves, ReadOnlyFolderLeavesTheOldFile) {
   const TempFolder folder;
   const fs::path path = with_old_file(folder.path());
   fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  const bool binding = !std::ofstream(folder / "probe").is_open();
-  if (binding) {
+  testing::with_file_permissions_binding([&] {
+    ASSERT_FALSE(std::ofstream(folder / "probe").is_open()) << "folder permissions must bind here";
     EXPECT_THROW(CsvSettingsRepository(path).save(EXAMPLE), FileSystemError);
-    EXPECT_EQ(tree_of(folder.path()), (Tree{{"config.csv", OLD_FILE}}));
-  }
+  });
   fs::permissions(folder.path(), fs::perms::owner_all);
-  if (!binding) GTEST_SKIP() << "folder permissions do not bind this user";
+  EXPECT_EQ(tree_of(folder.path()), (Tree{{"config.csv", OLD_FILE}}));
 }
 
 }  // namespace

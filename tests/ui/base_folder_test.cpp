@@ -15,9 +15,14 @@ fs::path app_data() {
   return fs::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
 }
 
-TEST(BaseFolder, WritableProgramFolderIsKept) {
+// Every start takes this road: it must not write to standard error, which carries warnings
+// and worse only.
+TEST(BaseFolder, WritableProgramFolderIsKeptSilently) {
   testing::TempFolder folder;
-  EXPECT_EQ(choose_base_dir(folder.path()), folder.path());
+  ::testing::internal::CaptureStderr();
+  const fs::path chosen = choose_base_dir(folder.path());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(chosen, folder.path());
 }
 
 TEST(BaseFolder, ProgramFolderThatCannotBeWrittenGivesTheAppDataFolder) {

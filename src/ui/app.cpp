@@ -541,7 +541,7 @@ void App::_finish_run(const RunEvent& event) {
   } else {
     const std::string text = completion_text(*event.result);
     // A run that ended early is worth a line next to the warnings of its pages.
-    if (event.result->book_ended) log_info(text);
+    if (event.result->book_ended) log_warning(text);
     _dialogs->information(_root, "完了", text);
   }
 }

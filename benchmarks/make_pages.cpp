@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/image_library.h"
+#include "core/page_png.h"
 #include "core/paths.h"
 #include "core/screenshot.h"
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
       }
       char name[32];
       std::snprintf(name, sizeof name, "cap_%04d.png", page);
-      folivex::save_png(folivex::image_from_screenshot(shot), folder / name);
+      folivex::save_page_png(shot, {0, width}, folder / name);
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

@@ -1,7 +1,7 @@
-// Times what a capture run does with each shot of a two-page spread: the screenshot buffer
-// (B,G,R,X as the desktop hands it out) becomes an image, is split in two and both halves are
-// saved as PNG. Prints the median time per page over the repeats and the bytes per page.
-// Usage: save_page SPREAD.rgb WIDTH HEIGHT FOLDER REPEATS
+// Times what a capture run does with each shot of a two-page spread: both halves of the
+// screenshot buffer (B,G,R,X as the desktop hands it out) are saved as PNG pages. Prints the median
+// time per page over the repeats and the bytes per page. Usage: save_page SPREAD.rgb WIDTH HEIGHT
+// FOLDER REPEATS
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/capture_service.h"
-#include "core/image_library.h"
 #include "core/models.h"
+#include "core/page_png.h"
 #include "core/paths.h"
 #include "core/screenshot.h"
 
@@ -48,16 +48,14 @@ int main(int argc, char** argv) {
         load_spread(folivex::path_from_utf8(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]));
     const std::filesystem::path folder = folivex::path_from_utf8(argv[4]);
     const int repeats = std::atoi(argv[5]);
-    folivex::ensure_image_library();  // once per program, not per page
-
     std::vector<double> ms_per_page;
     std::uintmax_t bytes = 0;
     for (int i = 0; i < repeats; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      const auto halves = folivex::CaptureService::split_image(folivex::image_from_screenshot(shot),
-                                                               folivex::SPLIT_RIGHT_TO_LEFT);
-      folivex::save_png(halves[0], folder / "cap_0001.png");
-      folivex::save_png(halves[1], folder / "cap_0002.png");
+      const auto halves =
+          folivex::CaptureService::split_columns(shot.width, folivex::SPLIT_RIGHT_TO_LEFT);
+      folivex::save_page_png(shot, halves[0], folder / "cap_0001.png");
+      folivex::save_page_png(shot, halves[1], folder / "cap_0002.png");
       const std::chrono::duration<double, std::milli> took =
           std::chrono::steady_clock::now() - start;
       ms_per_page.push_back(took.count() / 2);

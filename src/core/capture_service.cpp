@@ -12,6 +12,7 @@
 #include "core/image_library.h"
 #include "core/number_parser.h"
 #include "core/os_error.h"
+#include "core/page_png.h"
 #include "core/paths.h"
 #include "core/turn_watch.h"
 
@@ -54,28 +55,26 @@ double page_dpi(std::optional<double> reported) {
 
 constexpr const char* COVER_UNREADABLE = "表紙画像を読み込めません";
 
+// The pages of a shot `width` pixels wide, in page order.
+std::vector<ColumnRange> page_columns(int width, const Settings& s) {
+  if (!s.split) return {ColumnRange{0, width}};
+  const auto halves = CaptureService::split_columns(width, s.split_order);
+  return {halves.begin(), halves.end()};
+}
+
 std::string page_file_name(std::size_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "cap_%04zu.png", number);
   return name;
 }
 
-// Saves the pages of one shot as the next page files, as far as `count` reaches; the page
-// images are released on return.
+// Saves the pages of one shot as the next page files, as far as `count` reaches.
 void save_pages(const Screenshot& shot, const Settings& s, std::size_t count,
                 const fs::path& folder, std::vector<fs::path>& pages) {
-  const vips::VImage whole = image_from_screenshot(shot);
-  std::vector<vips::VImage> shot_pages;
-  if (s.split) {
-    const auto halves = CaptureService::split_image(whole, s.split_order);
-    shot_pages.assign(halves.begin(), halves.end());
-  } else {
-    shot_pages.push_back(whole);
-  }
-  for (const vips::VImage& page : shot_pages) {
+  for (const ColumnRange& columns : page_columns(shot.width, s)) {
     if (pages.size() == count) break;
     const fs::path file = folder / page_file_name(pages.size() + 1);
-    save_png(page, file);
+    save_page_png(shot, columns, file);
     pages.push_back(file);
   }
 }
@@ -186,14 +185,21 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   return CaptureResult{.pdf = std::move(*pdf), .pages = pages.size(), .book_ended = book_ended};
 }
 
-std::array<vips::VImage, 2> CaptureService::split_image(const vips::VImage& img,
-                                                        const std::string& order) {
-  const int w = img.width();
-  const int h = img.height();
-  const vips::VImage left = img.extract_area(0, 0, w / 2, h);
-  const vips::VImage right = img.extract_area(w / 2, 0, w - w / 2, h);
+std::array<ColumnRange, 2> CaptureService::split_columns(int width, const std::string& order) {
+  const ColumnRange left{0, width / 2};
+  const ColumnRange right{width / 2, width - width / 2};
   if (order == SPLIT_RIGHT_TO_LEFT) return {right, left};
   return {left, right};
+}
+
+std::array<vips::VImage, 2> CaptureService::split_image(const vips::VImage& img,
+                                                        const std::string& order) {
+  std::array<vips::VImage, 2> halves;
+  const auto columns = split_columns(img.width(), order);
+  for (std::size_t i = 0; i < halves.size(); ++i) {
+    halves[i] = img.extract_area(columns[i].left, 0, columns[i].width, img.height());
+  }
+  return halves;
 }
 
 fs::path CaptureService::prepare_cover(const Settings& settings, const fs::path& temp) {

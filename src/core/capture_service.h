@@ -15,6 +15,7 @@
 #include "core/desktop.h"
 #include "core/document_writer.h"
 #include "core/models.h"
+#include "core/page_png.h"
 
 namespace folivex {
 
@@ -38,6 +39,8 @@ class CaptureService : public CaptureRunner {
   // The two halves of a spread in page order: right then left for "右→左", else left then
   // right. The right half is the wider one when the width is odd.
   static std::array<vips::VImage, 2> split_image(const vips::VImage& img, const std::string& order);
+  // The same halves as columns of a shot `width` pixels wide.
+  static std::array<ColumnRange, 2> split_columns(int width, const std::string& order);
 
   // Writes "cover.png" into `temp`: the cover scaled to the page width and centred on black
   // as tall as the capture rectangle. Gives its path.

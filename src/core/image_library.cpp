@@ -98,12 +98,23 @@ std::string image_error_reason(const std::string& text) {
 
 vips::VImage image_from_screenshot(const Screenshot& shot) {
   ensure_image_library();
-  const int bands = shot.layout == PixelLayout::RGB ? 3 : 4;
-  vips::VImage image = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(shot.pixels.data()),
-                                                     shot.pixels.size(), shot.width, shot.height,
-                                                     bands, VIPS_FORMAT_UCHAR);
-  if (shot.layout == PixelLayout::BGRX) {
-    image = image.extract_band(2).bandjoin(image.extract_band(1)).bandjoin(image.extract_band(0));
+  vips::VImage image;
+  if (shot.layout == PixelLayout::RGB) {
+    image = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(shot.pixels.data()),
+                                          shot.pixels.size(), shot.width, shot.height, 3,
+                                          VIPS_FORMAT_UCHAR);
+  } else {
+    // One pass in place of three band extractions and two joins, which copy byte by byte.
+    std::vector<std::uint8_t> rgb(shot.pixels.size() / 4 * 3);
+    for (std::size_t in = 0, out = 0; out < rgb.size(); in += 4, out += 3) {
+      rgb[out] = shot.pixels[in + 2];
+      rgb[out + 1] = shot.pixels[in + 1];
+      rgb[out + 2] = shot.pixels[in];
+    }
+    VipsImage* copy = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), shot.width,
+                                                      shot.height, 3, VIPS_FORMAT_UCHAR);
+    if (!copy) throw vips::VError();
+    image = vips::VImage(copy);
   }
   return image.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "core/screenshot.h"
+
+namespace folivex {
+
+// Columns [left, left + width) of every row of a screenshot: one page of a shot.
+struct ColumnRange {
+  int left = 0;
+  int width = 0;
+
+  bool operator==(const ColumnRange&) const = default;
+};
+
+// The page's pixels as a standard non-interlaced PNG: 8-bit grey when every pixel has R = G =
+// B (a third of the data to compress, and it decodes to the same RGB), else 8-bit RGB. The
+// conversion from the screenshot's layout, the row filter and the copy happen in one pass.
+std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange columns);
+
+// Writes that PNG to `path`, replacing a file there; removes what it wrote when it fails.
+// Throws FileSystemError.
+void save_page_png(const Screenshot& shot, ColumnRange columns, const std::filesystem::path& path);
+
+}  // namespace folivex

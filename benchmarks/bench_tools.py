@@ -5,12 +5,15 @@ Runs with Debian's /usr/bin/python3 and python3-pil.
 
   render WIDTH HEIGHT COUNT SEED      raw RGB text pages on standard output
   spread WIDTH HEIGHT SEED            raw RGB of two such pages side by side (a screenshot)
+  sepia-spread WIDTH HEIGHT SEED      the same of two sepia pages: Japanese text and a photo
   pillow-pdf OUTPUT PAGE...           what a Python script would do: open, RGB, save_all
   pillow-save SPREAD W H DIR REPEATS  median ms and bytes per page of Pillow's default PNG save
   compare PAGE_DIR COUNT PDF...       per PDF: do the page images equal the PNGs' pixels?
   round-times JSON ROUND COUNT NAME...  one round's hyperfine times as ROUND COUNT NAME SECONDS
   pdf-report ROUNDS IN_PROCESS RSS SIZES IDENTICAL   the PDF assembly figures
-  report SAVE SAVE_PILLOW             the page save figures
+  save-report SAVE_TSV                the page save figures, round by round
+  startup-report STARTUP_TSV          start-up against the minimal Qt window, round by round
+  overhead-report OVERHEAD_TSV        a capture run's own time per page beyond its waits
 """
 
 import json
@@ -23,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
 PROSE = "/usr/share/common-licenses/GPL-3"  # English prose on every Debian system (base-files)
@@ -90,6 +93,58 @@ def spread(width, height, seed):
     both = Image.new("RGB", (2 * width, height), "white")
     for i, page in enumerate(pages(width, height, 2, seed)):
         both.paste(page, (i * width, 0))
+    sys.stdout.buffer.write(both.tobytes())
+
+
+CJK_FONT = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"  # fonts-noto-cjk
+KANA = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをんがぎぐげござじずぜぞだでどばびぶべぼ"
+KANJI = "日本語文章読書物語時間世界人生心手目口耳山川海空雨雪風花木森道町家学校先生友達朝昼夜春夏秋冬東西南北上下左右大小長高新古明暗白黒赤青"
+SEPIA, INK = (244, 236, 216), (70, 50, 35)
+
+
+def japanese(rng):
+    """Sentences of kana with a third of kanji, endlessly."""
+    while True:
+        sentence = "".join(rng.choice(KANJI) if rng.random() < 0.35 else rng.choice(KANA)
+                           for _ in range(rng.randrange(8, 40)))
+        yield sentence + ("。" if rng.random() < 0.7 else "、")
+
+
+def photo(width, height, seed):
+    """Smooth colour gradients, shapes with soft edges and film grain: a photograph in a book."""
+    grain = Image.effect_noise((width, height), 40).filter(ImageFilter.GaussianBlur(1.2))
+    shapes = Image.effect_mandelbrot((width, height), (-2 + seed * 0.01, -1.2, 0.8, 1.2), 60)
+    shapes = shapes.filter(ImageFilter.GaussianBlur(3))
+    red = Image.linear_gradient("L").resize((width, height)).point(lambda v: 90 + v // 3)
+    green = Image.linear_gradient("L").rotate(90).resize((width, height)).point(lambda v: 70 + v // 2)
+    blue = Image.radial_gradient("L").resize((width, height)).point(lambda v: 40 + v // 2)
+    return Image.blend(Image.merge("RGB", (red, green, blue)), Image.merge("RGB", (shapes, grain, shapes)), 0.35)
+
+
+def sepia_page(width, height, font, text, number):
+    """A sepia page: a photo across the top two fifths, Japanese text below, a page number."""
+    page = Image.new("RGB", (width, height), SEPIA)
+    draw = ImageDraw.Draw(page)
+    margin_x, margin_y, line_height = width // 11, height // 14, int(font.size * 1.7)
+    photo_height = height * 2 // 5
+    page.paste(photo(width - 2 * margin_x, photo_height, number), (margin_x, margin_y))
+    per_line = (width - 2 * margin_x) // font.size
+    y, pending = margin_y + photo_height + line_height, ""
+    while y + line_height < height - margin_y:
+        while len(pending) < per_line:
+            pending += next(text)
+        draw.text((margin_x, y), pending[:per_line], fill=INK, font=font)
+        pending, y = pending[per_line:], y + line_height
+    draw.text((width // 2, height - margin_y // 2), str(number), fill=INK, font=font, anchor="mm")
+    return page
+
+
+def sepia_spread(width, height, seed):
+    font = ImageFont.truetype(CJK_FONT, size=max(12, height // 60), index=0)
+    text = japanese(random.Random(seed))
+    both = Image.new("RGB", (2 * width, height))
+    for i in range(2):
+        both.paste(sepia_page(width, height, font, text, i + 1), (i * width, 0))
     sys.stdout.buffer.write(both.tobytes())
 
 
@@ -223,13 +278,48 @@ def pdf_report(rounds_tsv, in_process_tsv, rss_tsv, sizes_tsv, identical_tsv):
           ", ".join(f"{count}: {kb / 1024:.1f} MB" for count, kb in writer_rss))
 
 
-def report(save, save_pillow):
-    ms, size = (float(v) for v in save.split())
-    ms_pillow, size_pillow = (float(v) for v in save_pillow.split())
-    print(f"\n{'One page saved (spread split in two)':<40}{'ms/page':>10}{'bytes/page':>12}")
-    print(f"{'Folivex save_png':<40}{ms:>10.1f}{size:>12.0f}")
-    print(f"{'Pillow Image.save (default PNG)':<40}{ms_pillow:>10.1f}{size_pillow:>12.0f}")
-    print(f"{'Folivex ÷ Pillow':<40}{ms / ms_pillow:>9.2f}×{size / size_pillow:>11.2f}×")
+def ratio_text(values):
+    """Median and range of per-round ratios: "0.21× (0.18–0.26×)"."""
+    return f"{statistics.median(values):.2f}× ({min(values):.2f}–{max(values):.2f}×)"
+
+
+def load_text(loads):
+    return f"load {min(loads):.1f}–{max(loads):.1f}"
+
+
+def save_report(save_tsv):
+    """Per page set: Folivex's and Pillow's times of the same round, their ratio's median and
+    range over the rounds, and the sizes (which do not vary)."""
+    sets = {}
+    for line in open(save_tsv):
+        name, figures = line.rstrip("\n").split("\t")
+        ms, size, ms_pillow, size_pillow, load = figures.split()
+        sets.setdefault(name, []).append((float(ms), int(size), float(ms_pillow), int(size_pillow), float(load)))
+    print(f"{'One page saved (spread split in two)':<38}{'rounds':>7}{'Folivex ms':>12}{'Pillow ms':>11}"
+          f"  {'time ÷ Pillow':<22}{'bytes':>9}{'Pillow':>9}{'size ÷':>8}")
+    for name, rows in sets.items():
+        print(f"{name:<38}{len(rows):>7}{statistics.median(r[0] for r in rows):>12.1f}"
+              f"{statistics.median(r[2] for r in rows):>11.1f}  {ratio_text([r[0] / r[2] for r in rows]):<22}"
+              f"{rows[0][1]:>9}{rows[0][3]:>9}{rows[0][1] / rows[0][3]:>7.2f}×  {load_text([r[4] for r in rows])}")
+
+
+def startup_report(startup_tsv):
+    rows = [[float(v) for v in line.split()] for line in open(startup_tsv)]
+    print(f"\n{'Start to the first window mapped':<38}{'rounds':>7}{'Folivex ms':>12}{'Qt label ms':>12}"
+          f"  Folivex ÷ minimal window")
+    print(f"{'folivex vs a one-label Qt 6 window':<38}{len(rows):>7}{statistics.median(r[0] for r in rows):>12.1f}"
+          f"{statistics.median(r[1] for r in rows):>12.1f}  {ratio_text([r[0] / r[1] for r in rows])}  "
+          f"{load_text([r[2] for r in rows])}")
+
+
+def overhead_report(overhead_tsv):
+    rows = [[float(v) for v in line.split()] for line in open(overhead_tsv)]
+    wall, cpu = [r[0] for r in rows], [r[1] for r in rows]
+    print(f"\n{'Capture run beyond its waits':<38}{'runs':>7}  {'wall ms/page: median (range)':<30}"
+          f"CPU ms/page: median (range)")
+    print(f"{'30 pages, interval 0.1 s, PDF included':<38}{len(rows):>7}  "
+          f"{f'{statistics.median(wall):.1f} ({min(wall):.1f}–{max(wall):.1f})':<30}"
+          f"{statistics.median(cpu):.1f} ({min(cpu):.1f}–{max(cpu):.1f})  {load_text([r[2] for r in rows])}")
 
 
 def main(argv):
@@ -248,8 +338,14 @@ def main(argv):
         round_times(args[0], args[1], args[2], args[3:])
     elif command == "pdf-report":
         pdf_report(*args[:5])
-    elif command == "report":
-        report(args[0], args[1])
+    elif command == "sepia-spread":
+        sepia_spread(int(args[0]), int(args[1]), int(args[2]))
+    elif command == "save-report":
+        save_report(args[0])
+    elif command == "startup-report":
+        startup_report(args[0])
+    elif command == "overhead-report":
+        overhead_report(args[0])
     else:
         sys.exit(__doc__)
 

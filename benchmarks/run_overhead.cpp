@@ -48,6 +48,8 @@ class StillDesktop : public folivex::Desktop {
   explicit StillDesktop(folivex::Screenshot page) : _page(std::move(page)) {}
   void activate(folivex::WindowHandle) override {}
   folivex::Screenshot capture(const folivex::Rect&) override { return _page; }
+  void ensure_in_front(folivex::WindowHandle) override {}
+  void ensure_exists(folivex::WindowHandle) override {}
   void turn_page(const folivex::Settings&, folivex::WindowHandle) override {}
   folivex::CancelWatch watch_cancel(std::function<void()>) override { return {1}; }
   void unwatch_cancel(folivex::CancelWatch) override {}

@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "core/os_error.h"
 #include "core/page_png.h"
 #include "core/paths.h"
+#include "core/shot_saver.h"
 #include "core/turn_watch.h"
 
 namespace folivex {
@@ -68,15 +71,17 @@ std::string page_file_name(std::size_t number) {
   return name;
 }
 
-// Saves the pages of one shot as the next page files, as far as `count` reaches.
-void save_pages(const Screenshot& shot, const Settings& s, std::size_t count,
-                const fs::path& folder, std::vector<fs::path>& pages) {
-  for (const ColumnRange& columns : page_columns(shot.width, s)) {
+// The page files of one shot `width` pixels wide: the next names, as far as `count` reaches,
+// which are appended to `pages`.
+std::vector<PageFile> next_page_files(int width, const Settings& s, std::size_t count,
+                                      const fs::path& folder, std::vector<fs::path>& pages) {
+  std::vector<PageFile> files;
+  for (const ColumnRange& columns : page_columns(width, s)) {
     if (pages.size() == count) break;
-    const fs::path file = folder / page_file_name(pages.size() + 1);
-    save_page_png(shot, columns, file);
-    pages.push_back(file);
+    pages.push_back(folder / page_file_name(pages.size() + 1));
+    files.push_back({columns, pages.back()});
   }
+  return files;
 }
 
 }  // namespace
@@ -139,33 +144,54 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   const double screen_dpi = page_dpi(_desktop.screen_dpi(*s.coords));
 
   TurnWatch turns(_desktop, _clock, cancel, request.hwnd);
+  // A shot's pages are written while the page turns and the next one is awaited; the run
+  // catches up with the writing before it reports progress or gives up.
+  ShotSaver saver;
+  const auto shot_saved = [&](std::size_t index) {
+    saver.finish();
+    progress(static_cast<double>(index + 1) / static_cast<double>(shots) * 100.0);
+  };
   std::vector<fs::path> pages;
-  std::optional<Screenshot> previous;  // fixed intervals: the shot before, to find repeats
-  std::optional<Screenshot> waited;    // waiting for changes: the next shot, already taken
+  std::shared_ptr<const Screenshot> previous;  // fixed intervals: the shot before, for repeats
+  std::optional<Screenshot> waited;            // waiting for changes: the next shot, already taken
   bool unsettled = false;
   bool book_ended = false;
   for (std::size_t index = 0; index < shots; ++index) {
     if (cancel.is_set()) return std::nullopt;
-    Screenshot shot = waited ? std::move(*waited) : turns.shoot(*s.coords);
+    const auto shot =
+        std::make_shared<const Screenshot>(waited ? std::move(*waited) : turns.shoot(*s.coords));
     waited.reset();
     const std::size_t first_page = pages.size();
-    save_pages(shot, s, count, capture_folder, pages);
-    const bool repeated = previous && same_picture(shot, *previous);
+    saver.start(shot, next_page_files(shot->width, s, count, capture_folder, pages));
+    const bool repeated = previous && same_picture(*shot, *previous);
     for (std::size_t page = first_page; page < pages.size(); ++page) {
       const std::string name = page_file_name(page + 1);
       if (repeated) warnings.push_back(name + " は前のページと同じです");
       if (unsettled) warnings.push_back(name + " は画面の変化が止まらないまま撮影しました");
     }
-    progress(static_cast<double>(index + 1) / static_cast<double>(shots) * 100.0);
+    if (index + 1 == shots || cancel.is_set()) {
+      shot_saved(index);
+      if (cancel.is_set()) return std::nullopt;
+      break;
+    }
+    double turned_at = 0;
+    PageChange change;
+    try {
+      _desktop.turn_page(s, request.hwnd);
+      turned_at = _clock.now();
+      if (s.wait_for_change) change = turns.next_page(*s.coords, *shot, interval);
+    } catch (...) {
+      saver.finish();  // a failed save came first
+      throw;
+    }
+    shot_saved(index);
     if (cancel.is_set()) return std::nullopt;
-    if (index + 1 == shots) break;
-    _desktop.turn_page(s, request.hwnd);
     if (!s.wait_for_change) {
-      if (turns.pause(interval)) return std::nullopt;
-      previous = std::move(shot);
+      // The interval counts from the turn, the writing included.
+      if (turns.pause(std::max(0.0, interval - (_clock.now() - turned_at)))) return std::nullopt;
+      previous = shot;
       continue;
     }
-    PageChange change = turns.next_page(*s.coords, shot, interval);
     if (change.kind == PageChange::Kind::CANCELLED) return std::nullopt;
     if (change.kind == PageChange::Kind::UNCHANGED) {
       book_ended = true;

@@ -298,6 +298,12 @@ TEST_P(CaptureRunCancel, StopsAtTheNextCancelPointKeepingThePagesSoFar) {
   EXPECT_EQ(desktop.count_of("watch_cancel"), 1);
   EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
   EXPECT_TRUE(writer.calls.empty());
+  // Pages are written while the page turns: a run that stops is back only once they are whole.
+  for (const std::string& name : c.pages) {
+    EXPECT_EQ(rgb_pixels(capture_folders().at(0) / name),
+              rgb_region(testing::patterned_screenshot(6, 4, 0), 0, 6))
+        << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -558,6 +564,59 @@ INSTANTIATE_TEST_SUITE_P(
         // The same picture apart from a turn in between is not a repeat.
         RepeatCase{"SameAsTwoBackIsFine", "3", false, {0, 1, 0}, {}}),
     [](const auto& test) { return test.param.name; });
+
+TEST_F(CaptureRun, ProgressComesOnceTheShotsPagesAreWholeOnDisk) {
+  Settings s = settings("5");
+  s.split = true;
+  s.split_order = L2R;
+  std::vector<std::size_t> whole_pages;
+  service.run(CaptureRequest{s, WINDOW}, cancel, [&](double) {
+    std::size_t whole = 0;
+    for (int shot = 0; shot < 3; ++shot) {
+      for (int half = 0; half < 2; ++half) {
+        char name[32];
+        std::snprintf(name, sizeof name, "cap_%04d.png", shot * 2 + half + 1);
+        const fs::path file = capture_folders().at(0) / name;
+        whole +=
+            fs::exists(file) &&
+            rgb_pixels(file) == rgb_region(testing::patterned_screenshot(6, 4, shot), half * 3, 3);
+      }
+    }
+    whole_pages.push_back(whole);
+  });
+  EXPECT_EQ(whole_pages, (std::vector<std::size_t>{2, 4, 5}));
+}
+
+TEST_F(CaptureRun, FailedSaveEndsTheRunAtTheNextCancelPointKeepingEarlierPages) {
+  // A folder named like the second page stops its save, which runs while the page turns.
+  desktop.hooks["capture#2"] = [this] {
+    fs::create_directory(capture_folders().at(0) / "cap_0002.png");
+  };
+  try {
+    run(settings("3"));
+    FAIL() << "no error";
+  } catch (const FileSystemError& error) {
+    const std::string expected =
+        "画像を保存できません: " + (capture_folders().at(0) / "cap_0002.png").string() + ": ";
+    EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << error.what();
+  }
+  EXPECT_EQ(desktop.count_of("capture"), 2);
+  ASSERT_EQ(progress.size(), 1u);  // the first shot's
+  EXPECT_DOUBLE_EQ(progress[0], THIRD);
+  EXPECT_EQ(rgb_pixels(capture_folders().at(0) / "cap_0001.png"),
+            rgb_region(testing::patterned_screenshot(6, 4, 0), 0, 6));
+  EXPECT_TRUE(writer.calls.empty());
+  EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+}
+
+TEST_F(CaptureRun, FailedSaveGoesBeforeAFailedTurnThatCameAfterIt) {
+  desktop.hooks["capture#1"] = [this] {
+    fs::create_directory(capture_folders().at(0) / "cap_0001.png");
+  };
+  desktop.failures["turn_page#1"] = [] { throw RunTimeError("turn"); };
+  EXPECT_THROW(run(settings("2")), FileSystemError);
+  EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+}
 
 // Writes a solid image of the given size to `file` (format from the extension).
 void write_solid(const fs::path& file, int width, int height, std::vector<double> colour) {

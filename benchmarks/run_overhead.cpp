@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ class StillDesktop : public folivex::Desktop {
   folivex::Screenshot capture(const folivex::Rect&) override { return _page; }
   void ensure_in_front(folivex::WindowHandle) override {}
   void ensure_exists(folivex::WindowHandle) override {}
+  std::optional<double> screen_dpi(const folivex::Rect&) override { return std::nullopt; }
   void turn_page(const folivex::Settings&, folivex::WindowHandle) override {}
   folivex::CancelWatch watch_cancel(std::function<void()>) override { return {1}; }
   void unwatch_cancel(folivex::CancelWatch) override {}

@@ -12,6 +12,7 @@
 
 #include "core/crc32.h"
 #include "core/errors.h"
+#include "core/os_error.h"
 #include "core/paths.h"
 #include "core/zlib_stream.h"
 
@@ -149,9 +150,10 @@ void save_page_png(const Screenshot& shot, ColumnRange columns, const std::files
     const int reason = errno;
     std::error_code ignored;
     if (opened) std::filesystem::remove(path, ignored);  // no partial page stays behind
-    throw FileSystemError(
-        "画像を保存できません: " + path_to_utf8(path) + ": " +
-        (reason ? std::generic_category().message(reason) : "書き込みに失敗しました"));
+    throw FileSystemError("画像を保存できません: " + path_to_utf8(path) + ": " +
+                          (reason
+                               ? os_error_message(std::error_code(reason, std::generic_category()))
+                               : "書き込みに失敗しました"));
   }
 }
 

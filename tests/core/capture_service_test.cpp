@@ -744,13 +744,12 @@ TEST(PrepareCoverNames, BracketsInTheNameAreOnlyCharacters) {
   testing::TempFolder folder;
   for (const char* name : {"scan[1]", "cover.png[fail]", "表紙 [2].png"}) {
     SCOPED_TRACE(name);
+    const fs::path cover = folder.path() / path_from_utf8(name);
     write_solid(folder / "plain.png", 8, 8, {255, 255, 255});
-    fs::rename(folder / "plain.png",
-               folder.path() / fs::path(reinterpret_cast<const char8_t*>(name)));
+    fs::rename(folder / "plain.png", cover);
     const Settings s{.save_dir = "out",
                      .cover_enabled = true,
-                     .cover_path = path_to_utf8(folder.path() /
-                                                fs::path(reinterpret_cast<const char8_t*>(name))),
+                     .cover_path = path_to_utf8(cover),
                      .coords = Rect{0, 0, 8, 8}};
     EXPECT_EQ(CaptureService::prepare_cover(s, folder.path()), folder / "cover.png");
   }

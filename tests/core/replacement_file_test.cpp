@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/image_library.h"
@@ -57,7 +58,8 @@ TEST(StaleReplacements, OnlyOldFilesOfExactlyTheProgramsOwnFormGo) {
   }
   // A folder of that form is not the program's.
   fs::create_directory(folder / ".config.csv.zzzzzzzzzz.tmp");
-  fs::last_write_time(folder / ".config.csv.zzzzzzzzzz.tmp", now - 1h);
+  std::error_code unsupported;  // Wine cannot date a folder; a fresh one stays all the same
+  fs::last_write_time(folder / ".config.csv.zzzzzzzzzz.tmp", now - 1h, unsupported);
 
   {
     ReplacementFile temporary(folder / "config.csv", ".tmp");

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/paths.h"
 #include "support/temp_folder.h"
 #include "ui/failure_log.h"
 #include "ui_fakes.h"
@@ -91,7 +92,7 @@ TEST_F(AppTest, FirstStartShowsTheDefaults) {
   EXPECT_EQ(a.root()->windowTitle(), "Folivex");
   EXPECT_EQ(a.root()->size(), QSize(460, 340));
   EXPECT_EQ(a.root()->minimumSize(), a.root()->maximumSize());
-  EXPECT_EQ(text(a.save_entry), (folder / "pdfOutput").string());
+  EXPECT_EQ(text(a.save_entry), path_to_utf8((folder / "pdfOutput").make_preferred()));
   EXPECT_TRUE(fs::is_directory(folder / "pdfOutput"));
   EXPECT_EQ(text(a.count), "1");
   EXPECT_EQ(text(a.interval), "1.0");
@@ -268,7 +269,7 @@ TEST_F(AppTest, LoadFailureWarnsAndKeepsTheBuiltValues) {
   EXPECT_EQ(dialogs->boxes[0],
             (Box{"warning", "設定", "設定を読み込めませんでした: 設定CSVの列数が不足しています"}));
   EXPECT_EQ(text(a.count), "1");
-  EXPECT_EQ(text(a.save_entry), (folder / "pdfOutput").string());
+  EXPECT_EQ(text(a.save_entry), path_to_utf8((folder / "pdfOutput").make_preferred()));
   EXPECT_TRUE(repository->saves.empty());
 }
 

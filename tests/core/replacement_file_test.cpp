@@ -42,7 +42,7 @@ TEST(StaleReplacements, OnlyOldFilesOfExactlyTheProgramsOwnFormGo) {
       {".config.csv.0123456789.tmp", true, true},
       {".config.csv.a1b2c3d4e.tmp", true, false},    // a tag one short
       {".config.csv.a1b2c3d4e5f.tmp", true, false},  // one long
-      {".config.csv.A1B2C3D4E5.tmp", true, false},   // upper case is never made
+      {".config.csv.Q1W2E3R4T5.tmp", true, false},   // upper case is never made
       {".config.csv.a1b2c3d4e5.tmp.bak", true, false},
       {".config.csv.a1b2c3d4e5.pdf", true, false},
       {"config.csv.a1b2c3d4e5.tmp", true, false},

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -58,6 +59,12 @@ void set_field(QLineEdit* field, const std::string& text) {
 
 int char_width(const QWidget* widget, int chars) {
   return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * chars;
+}
+
+// Counted in characters, but never narrower than the label: full-width Japanese text is about
+// two characters a glyph, and some fonts (Wine's) would clip "ウィンドウ選択" at 12.
+int button_width(const QPushButton* button, int chars) {
+  return std::max(char_width(button, chars), button->sizeHint().width());
 }
 
 // A container spanning the grid's four columns with 5 pixels left and right.
@@ -195,7 +202,7 @@ void App::build_ui() {
   row0->addWidget(save_entry, 1);
   row0->addSpacing(5);
   auto* browse_dir_btn = new QPushButton("参照");
-  browse_dir_btn->setFixedWidth(char_width(browse_dir_btn, 6));
+  browse_dir_btn->setFixedWidth(button_width(browse_dir_btn, 6));
   row0->addWidget(browse_dir_btn);
   connect(browse_dir_btn, &QPushButton::clicked, this, [this] { browse_dir(); });
 
@@ -256,7 +263,7 @@ void App::build_ui() {
   const auto add_picker_row = [&](int row, const char* button_text, const char* label_text,
                                   QPushButton*& button, QLabel*& label) {
     button = new QPushButton(button_text);
-    button->setFixedWidth(char_width(button, 12));
+    button->setFixedWidth(button_width(button, 12));
     add_padded(grid, button, row, 0, 1, QMargins(5, 0, 5, 0), false);
     label = new QLabel(label_text);
     // Window titles are other programs' text: "<b>" is shown, not obeyed.
@@ -281,7 +288,7 @@ void App::build_ui() {
   row8->addWidget(cover_entry, 1);
   row8->addSpacing(5);
   cover_btn = new QPushButton("参照");
-  cover_btn->setFixedWidth(char_width(cover_btn, 6));
+  cover_btn->setFixedWidth(button_width(cover_btn, 6));
   cover_btn->setEnabled(false);
   row8->addWidget(cover_btn);
   connect(cover_btn, &QPushButton::clicked, this, [this] { browse_cover(); });

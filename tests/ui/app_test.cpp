@@ -118,6 +118,18 @@ TEST_F(AppTest, FirstStartShowsTheDefaults) {
   EXPECT_TRUE(desktop.acquired.empty()) << "no saved window, so no enumeration";
 }
 
+// Widths counted in Latin characters clip full-width labels in some fonts (Wine's cut
+// "ウィンドウ選択" to "ィンドウ選択").
+TEST_F(AppTest, EveryButtonIsWideEnoughForItsLabel) {
+  App& a = start();
+  const QList<QPushButton*> buttons = a.root()->findChildren<QPushButton*>();
+  ASSERT_FALSE(buttons.isEmpty());
+  for (const QPushButton* button : buttons) {
+    if (button->minimumWidth() != button->maximumWidth()) continue;  // laid out, not fixed
+    EXPECT_GE(button->minimumWidth(), button->sizeHint().width()) << button->text().toStdString();
+  }
+}
+
 TEST_F(AppTest, ExistingOutputFolderIsKept) {
   fs::create_directories(folder / "pdfOutput");
   testing::write_bytes(folder / "pdfOutput" / "old.pdf", "x");

@@ -7,9 +7,10 @@ std::filesystem::path taken as char text) does not reach a Windows build unnotic
     check_windows_syntax.py SOURCE_DIR [COMPILE_COMMANDS_JSON]
 
 Sources: every .cpp under src/ and tests/, found anew at each run, except x11/ folders (the X11
-backend and its tests), tests/store/fuzz (the libFuzzer target of a Linux clang build) and the
-tests that drive X11 (they include an X11 or xcb header, directly or through one of the
-project's headers), which a Windows build has no use for; they are listed.
+backend and its tests), tests/store/fuzz (the libFuzzer target of a Linux clang build), the
+full-disk test (POSIX only, as CMake builds it) and the tests that drive X11 (they include an
+X11 or xcb header, directly or through one of the project's headers), which a Windows build
+has no use for; they are listed.
 Definitions: those the build gives the file (from compile_commands.json of a Linux build), else
 the project's common ones, plus the Windows build's own; _WIN32 comes from the compiler.
 Headers: only the folders of the third-party libraries are on the include path, never
@@ -29,7 +30,9 @@ import tempfile
 
 COMPILER = "x86_64-w64-mingw32-g++-posix"
 EXCLUDED_FOLDERS = ("x11",)
-EXCLUDED_PATHS = ("tests/store/fuzz/",)
+# The fuzzer is a Linux clang build; the full-disk test stands a POSIX file-size limit in for a
+# full disk, and CMake builds it only where there is one.
+EXCLUDED_PATHS = ("tests/store/fuzz/", "tests/core/pdf_write_failure_test.cpp")
 COMMON_DEFINES = ["-DQT_NO_KEYWORDS", "-DPOINTERHOLDER_TRANSITION=4"]
 WINDOWS_DEFINES = ["-DNOMINMAX", "-DUNICODE", "-D_UNICODE", "-DWIN32_LEAN_AND_MEAN"]
 # Libraries whose headers sit directly in /usr/include, reached through links of their own.

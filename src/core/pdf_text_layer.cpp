@@ -24,6 +24,8 @@ constexpr double MIN_GLYPH_SHARE = 0.05;
 // poppler starts a new word where a column's glyphs are more than 3 % of the em apart.
 constexpr double MAX_COLUMN_PITCH = 1.02;
 constexpr double MAX_EM_PER_MEDIAN = 1.5;
+// poppler keeps lines in one block when they are at most 1.5 em apart.
+constexpr double MAX_COLUMN_STEP = 1.4;
 constexpr const char* FONT_NAME = "FolivexGlyphless";
 
 // A number for a content stream: at most three decimals, no exponent, no locale.
@@ -60,84 +62,93 @@ std::string hex_string(const std::vector<char32_t>& codes) {
   return hex + ">";
 }
 
-// A run of glyphs and the stretch of the line it covers, in image pixels along the line: x for
-// a horizontal line, y for a column.
+// A run of glyphs and the stretch of a horizontal line it covers, in image pixels.
 struct Span {
   std::vector<char32_t> codes;
   double from = 0;
   double to = 0;
+  bool space = false;
 
   double pitch() const { return (to - from) / double(codes.size()); }
 };
 
-// The line's words and, where `line_text` puts a space, a space glyph over the gap to the next
-// word. Each span ends where the next begins: a gap inside a line would make readers insert
-// a space of their own, so a word that no space follows reaches the next word. No glyph gets
-// less than `min_glyph` pixels, so that overlapping or empty boxes still keep their order.
-std::vector<Span> spans(const TextLine& line, bool vertical, double min_glyph) {
-  std::vector<Span> words;
-  std::vector<bool> space_after;
+// The line's words as runs of glyphs over their boxes, with a space run wherever `line_text`
+// puts a space.
+std::vector<Span> word_runs(const TextLine& line) {
+  std::vector<Span> runs;
   for (const TextWord& word : line.words) {
     std::vector<char32_t> codes = glyph_codes(word.text);
     if (codes.empty()) continue;
-    if (!words.empty()) {
-      space_after.push_back(!(is_cjk(words.back().codes.back()) && is_cjk(codes.front())));
+    if (!runs.empty() && !(is_cjk(runs.back().codes.back()) && is_cjk(codes.front()))) {
+      runs.push_back(Span{{U' '}, 0, 0, true});
     }
-    const PixelBox& box = word.box;
-    words.push_back(vertical ? Span{std::move(codes), double(box.top), double(box.bottom)}
-                             : Span{std::move(codes), double(box.left), double(box.right)});
+    runs.push_back(Span{std::move(codes), double(word.box.left), double(word.box.right)});
   }
-  std::vector<Span> result;
-  double at = words.empty() ? 0 : words.front().from;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    Span word = std::move(words[i]);
-    const bool last = i + 1 == words.size();
-    word.from = at;
-    word.to = std::max(word.to, at + double(word.codes.size()) * min_glyph);
-    if (!last && !space_after[i]) word.to = std::max(word.to, words[i + 1].from);
-    at = word.to;
-    result.push_back(std::move(word));
-    if (!last && space_after[i]) {
-      const double next = std::max(words[i + 1].from, at + min_glyph);
-      result.push_back(Span{{U' '}, at, next});
-      at = next;
+  return runs;
+}
+
+// A horizontal line's runs placed on the line: each ends where the next begins, since a gap
+// inside a line would make readers insert a space of their own. A space, and a word that no
+// space follows, reach the next word. No glyph gets less than `min_glyph` pixels, so that
+// overlapping or empty boxes still keep their order.
+std::vector<Span> line_spans(const TextLine& line, double min_glyph) {
+  std::vector<Span> runs = word_runs(line);
+  double at = runs.empty() ? 0 : runs.front().from;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    Span& run = runs[i];
+    double end = run.space ? at : run.to;
+    if (i + 1 < runs.size() && (run.space || !runs[i + 1].space)) {
+      end = std::max(end, runs[i + 1].from);
     }
+    run.from = at;
+    run.to = std::max(end, at + double(run.codes.size()) * min_glyph);
+    at = run.to;
   }
-  return result;
+  return runs;
+}
+
+// A column's glyphs, to be spread evenly over the column: words recognised in columns have
+// boxes too unsteady to place glyphs by, and even glyphs leave no gaps that readers would take
+// for spaces.
+std::vector<char32_t> column_glyphs(const TextLine& line) {
+  std::vector<char32_t> glyphs;
+  for (const Span& run : word_runs(line))
+    glyphs.insert(glyphs.end(), run.codes.begin(), run.codes.end());
+  return glyphs;
 }
 
 // The em of a block's columns, in pixels. A reader sets every glyph of a column one em long
-// whatever its advance, so a glyph spread further than that leaves a gap, which readers take
-// for a space; glyphs closer than that overlap, which they do not. So the em is the largest
-// pitch in the block, except that a pitch beyond MAX_EM_PER_MEDIAN times the median is a real
-// gap in the column.
+// whatever its advance, so glyphs further apart than that leave gaps, which readers take for
+// spaces, while closer glyphs overlap, which readers accept: the em is at least the largest
+// pitch of the block's columns, except that a pitch beyond MAX_EM_PER_MEDIAN times their median
+// belongs to a sparse column, which gets a smaller pitch than its box. Readers also keep
+// columns together only as far apart as about one and a half em, and order the columns of a
+// block right to left but separate blocks of columns left to right: the em grows to keep
+// neighbouring columns together too, within MAX_EM_PER_MEDIAN times the largest pitch.
 double column_em(const TextBlock& block) {
-  std::vector<std::pair<double, std::size_t>> pitches;  // pitch, glyphs
-  std::size_t glyphs = 0;
+  std::vector<double> pitches;
+  double widest_step = 0;
+  const TextLine* previous = nullptr;
   for (const TextLine& line : block.lines) {
-    const double width = line.box.right - line.box.left;
-    if (width <= 0) continue;
-    for (const Span& span : spans(line, true, width * MIN_GLYPH_SHARE)) {
-      pitches.emplace_back(span.pitch(), span.codes.size());
-      glyphs += span.codes.size();
+    const std::size_t glyphs = column_glyphs(line).size();
+    const int length = line.box.bottom - line.box.top;
+    if (glyphs == 0 || length <= 0) continue;
+    pitches.push_back(double(length) / double(glyphs));
+    if (previous) {
+      const int step =
+          (previous->box.left + previous->box.right) - (line.box.left + line.box.right);
+      widest_step = std::max(widest_step, std::abs(step) / 2.0);
     }
+    previous = &line;
   }
   if (pitches.empty()) return 0;
   std::sort(pitches.begin(), pitches.end());
-  double median = pitches.back().first;
-  std::size_t counted = 0;
-  for (const auto& [pitch, count] : pitches) {
-    counted += count;
-    if (counted * 2 >= glyphs) {
-      median = pitch;
-      break;
-    }
-  }
-  return std::min(pitches.back().first, median * MAX_EM_PER_MEDIAN);
+  const double pitch_em = std::min(pitches.back(), pitches[pitches.size() / 2] * MAX_EM_PER_MEDIAN);
+  return std::clamp(widest_step / MAX_COLUMN_STEP, pitch_em, pitch_em * MAX_EM_PER_MEDIAN);
 }
 
-// Writes the operators of one page's text. Tracks the font, horizontal scaling and character
-// spacing in force, so that each is set only where it changes.
+// Writes the operators of one page's text. Tracks the font and horizontal scaling in force, so
+// that each is set only where it changes.
 class ContentWriter {
  public:
   ContentWriter(double x_scale, double y_scale, double page_height)
@@ -148,43 +159,43 @@ class ContentWriter {
   void horizontal_line(const TextLine& line) {
     const int height = line.box.bottom - line.box.top;
     if (height <= 0) return;
-    const std::vector<Span> line_spans = spans(line, false, height * MIN_GLYPH_SHARE);
-    if (line_spans.empty()) return;
+    const std::vector<Span> spans = line_spans(line, height * MIN_GLYPH_SHARE);
+    if (spans.empty()) return;
     int baseline = line.baseline;
     if (baseline <= line.box.top || baseline > line.box.bottom) {
       baseline = line.box.bottom + height * DESCENT / (ASCENT - DESCENT);
     }
     const double size = height * _y_scale;
     set_font("/FH", size);
-    set_spacing(0);
-    move_to(line_spans.front().from * _x_scale, _page_height - baseline * _y_scale);
-    for (const Span& span : line_spans) {
+    move_to(spans.front().from * _x_scale, _page_height - baseline * _y_scale);
+    for (const Span& span : spans) {
       set_scaling(100.0 * span.pitch() * _x_scale / size);
       show(span.codes);
     }
   }
 
-  // A column: glyphs one `em` (pixels) long, advancing down by their span's pitch through Tc.
-  // Where a span's pitch exceeds the em by more than readers allow, its glyphs keep the largest
-  // pitch allowed and the next span starts with a text matrix of its own.
+  // A column: glyphs one `em` (pixels) long from the column's top, each moved up by the
+  // difference between the em and the column's pitch, which is at most as much more than an em
+  // as readers allow. The moves are TJ adjustments, not character spacing: poppler and pdf.js
+  // disagree about the direction of character spacing in vertical writing.
   void vertical_line(const TextLine& line, double em) {
-    const int width = line.box.right - line.box.left;
-    if (width <= 0 || em <= 0) return;
-    const std::vector<Span> line_spans = spans(line, true, width * MIN_GLYPH_SHARE);
-    if (line_spans.empty()) return;
+    const std::vector<char32_t> glyphs = column_glyphs(line);
+    const int length = line.box.bottom - line.box.top;
+    if (glyphs.empty() || length <= 0 || line.box.right <= line.box.left || em <= 0) return;
     const double size = em * _y_scale;
-    const double left = (line.box.left + line.box.right) / 2.0 * _x_scale - size / 2;
+    const double pitch = std::min(double(length) / double(glyphs.size()), em * MAX_COLUMN_PITCH);
     set_font("/FV", size);
     set_scaling(100);
-    double at = -1;
-    for (const Span& span : line_spans) {
-      // The text position is a glyph's bottom left: the first glyph hangs from the span's top.
-      if (span.from > at + 0.01) move_to(left, _page_height - span.from * _y_scale - size);
-      const double pitch = std::min(span.pitch(), em * MAX_COLUMN_PITCH);
-      set_spacing(size - pitch * _y_scale);
-      show(span.codes);
-      at = span.from + pitch * double(span.codes.size());
+    // The text position is a glyph's bottom left: the first glyph hangs from the column's top.
+    move_to((line.box.left + line.box.right) / 2.0 * _x_scale - size / 2,
+            _page_height - line.box.top * _y_scale - size);
+    const std::string move = " " + number((pitch / em - 1) * 1000) + " ";
+    std::string array = "[";
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (i > 0 && move != " 0 ") array += move;
+      array += hex_string({glyphs[i]});
     }
+    _out += array + "] TJ\n";
   }
 
   std::string finish() { return _out.empty() ? std::string() : "BT\n3 Tr\n" + _out + "ET\n"; }
@@ -203,11 +214,6 @@ class ContentWriter {
     if (scaling != _scaling) _out += scaling + " Tz\n";
     _scaling = scaling;
   }
-  void set_spacing(double spacing) {
-    const std::string text = number(spacing);
-    if (text != _spacing) _out += text + " Tc\n";
-    _spacing = text;
-  }
 
   double _x_scale;
   double _y_scale;
@@ -215,7 +221,6 @@ class ContentWriter {
   std::string _out;
   std::string _font;
   std::string _scaling = "100";
-  std::string _spacing = "0";
 };
 
 // ---- the embedded font ----

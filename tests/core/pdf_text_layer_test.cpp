@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QString>
 
 #include <cstdio>
 #include <map>
@@ -17,21 +18,23 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-// An image of 1200 × 1600 pixels on a page of 600 × 800 points: half a point per pixel.
+// Pages of 1200 × 1600 pixels unless a case says otherwise, at half a point per pixel.
 constexpr int IMAGE_WIDTH = 1200;
 constexpr int IMAGE_HEIGHT = 1600;
-constexpr double PAGE_WIDTH = 600;
-constexpr double PAGE_HEIGHT = 800;
+constexpr double POINTS_PER_PIXEL = 0.5;
 constexpr int FIRST_FONT_OBJECT = 5;
 
 // A one-page PDF whose content is the text layer alone.
 std::string pdf_with_layer(const PageText& text) {
-  const std::string content = text_layer_content(text, PAGE_WIDTH, PAGE_HEIGHT);
+  const double width = text.image_width * POINTS_PER_PIXEL;
+  const double height = text.image_height * POINTS_PER_PIXEL;
+  const std::string content = text_layer_content(text, width, height);
   std::vector<std::string> bodies{
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /Font << /FH 5 0 R "
-      "/FV 6 0 R >> >> /Contents 4 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+          std::to_string(height) +
+          "] /Resources << /Font << /FH 5 0 R /FV 6 0 R >> >> /Contents 4 0 R >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
   };
   for (std::string& body : text_layer_font_objects(FIRST_FONT_OBJECT)) bodies.push_back(body);
@@ -138,6 +141,14 @@ TextLine column(int left, int top, std::vector<std::string> texts, std::vector<i
   return line(std::move(words));
 }
 
+// `pattern` repeated to `glyphs` characters.
+std::string repeated(const std::string& pattern, std::size_t glyphs) {
+  const QString unit = QString::fromStdString(pattern);
+  QString text;
+  while (std::size_t(text.size()) < glyphs) text += unit;
+  return text.left(qsizetype(glyphs)).toStdString();
+}
+
 PageText page(std::vector<TextBlock> blocks) {
   return PageText{IMAGE_WIDTH, IMAGE_HEIGHT, std::move(blocks)};
 }
@@ -178,6 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                              column(860, 100, {"どこで", "生れたか"}, {3, 4}, 0)},
                             true}}),
             "吾輩は猫である。\n名前はまだ無い。\nどこで生れたか"},
+        // poppler splits columns more than 1.5 em apart into blocks, which it may misorder:
+        // here, as recognised on a page of 16-pixel characters, left before right.
+        ExtractionCase{
+            "columns_more_than_one_and_a_half_ems_apart",
+            PageText{
+                1240,
+                1754,
+                {TextBlock{
+                    {line({TextWord{repeated("吾輩は猫である。", 97), {1125, 105, 1139, 1656}}}),
+                     line({TextWord{repeated("名前はまだ無い。", 57), {1097, 106, 1113, 1017}}})},
+                    true}}},
+            repeated("吾輩は猫である。", 97) + "\n" + repeated("名前はまだ無い。", 57)},
         ExtractionCase{"blocks_in_their_order",
                        page({TextBlock{{horizontal(100, 100, {"Chapter", "one"}, 20, 12)}, false},
                              TextBlock{{horizontal(300, 100, {"It", "began."}, 20, 12)}, false}}),
@@ -243,7 +266,7 @@ TEST(TextLayerContent, NothingForAPageWithoutWords) {
       PageText{0, 0, {TextBlock{{horizontal(100, 100, {"lost"}, 20, 0)}, false}}},
   };
   for (const PageText& text : pages) {
-    EXPECT_EQ(text_layer_content(text, PAGE_WIDTH, PAGE_HEIGHT), "");
+    EXPECT_EQ(text_layer_content(text, 600, 800), "");
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace folivex {
 
@@ -10,6 +12,9 @@ inline constexpr const char* SPLIT_RIGHT_TO_LEFT = "右→左";
 inline constexpr const char* SPLIT_LEFT_TO_RIGHT = "左→右";
 inline constexpr const char* METHOD_CLICK = "click";
 inline constexpr const char* METHOD_KEYBOARD = "keyboard";
+// The languages that text can be recognised in, as config.csv names them: Japanese written
+// across, Japanese in columns, English.
+inline constexpr std::array<std::string_view, 3> RECOGNITION_LANGUAGES = {"jpn", "jpn_vert", "eng"};
 
 // The largest capture rectangle a run accepts, in pixels: its screenshot alone takes 4 bytes a
 // pixel, about 400 MB here, and a page must be held while it is saved.
@@ -61,6 +66,9 @@ struct Settings {
   // After each page turn, wait until the captured rectangle has changed and settled; the
   // interval is then the longest wait for the change.
   bool wait_for_change = false;
+  // The language that the pages' text is recognised in for a searchable PDF ("jpn",
+  // "jpn_vert", "eng"); empty when there is no recognition.
+  std::string recognition_language;
 
   bool operator==(const Settings&) const = default;
 

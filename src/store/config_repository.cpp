@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <new>
@@ -31,6 +32,11 @@ constexpr std::array<const char*, 13> FIELD_NAMES = {
     "window_executable"};
 constexpr const char* TRUE_TEXT = "True";
 constexpr const char* FALSE_TEXT = "False";
+
+bool is_language(std::string_view text) {
+  return std::find(RECOGNITION_LANGUAGES.begin(), RECOGNITION_LANGUAGES.end(), text) !=
+         RECOGNITION_LANGUAGES.end();
+}
 
 QString to_qstring(const std::filesystem::path& path) {
   return QString::fromStdString(path_to_utf8(path));
@@ -113,6 +119,7 @@ Settings parse_settings(std::string_view text) {
       .window_title = text_at(11, ""),
       .window_executable = text_at(12, ""),
       .wait_for_change = f.size() > 13 && f[13] == TRUE_TEXT,
+      .recognition_language = f.size() > 14 && is_language(f[14]) ? f[14] : "",
   };
 }
 
@@ -146,8 +153,14 @@ std::vector<std::string> settings_fields(const Settings& s) {
     }
   }
   std::vector<std::string> record(fields.begin(), fields.end());
-  // Only when on, so that a file written with it off is what readers of 13 fields expect.
-  if (s.wait_for_change) record.emplace_back(TRUE_TEXT);
+  // Only when on, so that a file written with these off is what readers of 13 fields expect.
+  // A language that would read back as off is written as off.
+  if (is_language(s.recognition_language)) {
+    record.emplace_back(s.wait_for_change ? TRUE_TEXT : FALSE_TEXT);
+    record.push_back(s.recognition_language);
+  } else if (s.wait_for_change) {
+    record.emplace_back(TRUE_TEXT);
+  }
   return record;
 }
 

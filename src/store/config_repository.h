@@ -10,7 +10,9 @@ namespace folivex {
 
 // The settings file: one CSV record of the 13 Settings fields in UTF-8, ended by CR LF, and
 // a 14th field "True" only when wait_for_change is on (anything else there reads as off).
-// Records of 8 to 12 fields from older files load too. Caches nothing: every load reads
+// With text recognition on, the 14th field is "True" or "False" and a 15th names the language
+// (an unknown one reads as off); with it off, the record is what readers of 13 or 14 fields
+// know. Records of 8 to 12 fields from older files load too. Caches nothing: every load reads
 // the file, every save replaces it whole.
 class CsvSettingsRepository : public SettingsRepository {
  public:

@@ -193,6 +193,24 @@ std::vector<ReadCase> reading_cases() {
       {"fourteenth_field_with_a_space_does_not", base_line(13, "v.exe, True"),
        base_with([](Settings&) {})},
       {"fourteenth_field_empty_does_not", base_line(13, "v.exe,"), base_with([](Settings&) {})},
+
+      // Field 15, the recognition language: exactly one of the three, else off.
+      {"fifteenth_field_language_with_waiting_off", base_line(13, "v.exe,False,jpn"),
+       base_with([](Settings& s) { s.recognition_language = "jpn"; })},
+      {"fifteenth_field_language_with_waiting_on", base_line(13, "v.exe,True,jpn_vert"),
+       base_with([](Settings& s) {
+         s.wait_for_change = true;
+         s.recognition_language = "jpn_vert";
+       })},
+      {"sixteenth_field_ignored", base_line(13, "v.exe,False,eng,more\r\nx"),
+       base_with([](Settings& s) { s.recognition_language = "eng"; })},
+      {"fifteenth_field_unknown_is_off", base_line(13, "v.exe,True,chi_sim"),
+       base_with([](Settings& s) { s.wait_for_change = true; })},
+      {"fifteenth_field_in_upper_case_is_off", base_line(13, "v.exe,False,JPN"),
+       base_with([](Settings&) {})},
+      {"fifteenth_field_with_a_space_is_off", base_line(13, "v.exe,False,eng "),
+       base_with([](Settings&) {})},
+      {"fifteenth_field_empty_is_off", base_line(13, "v.exe,False,"), base_with([](Settings&) {})},
       {"byte_order_mark_skipped", BOM + EXAMPLE_LINE, EXAMPLE},
       {"second_byte_order_mark_kept", BOM + BOM + joined(BASE_FIELDS),
        base_with([](Settings& s) { s.save_dir = "\uFEFFD:\\out"; })},
@@ -369,6 +387,30 @@ TEST(Saving, WritesTheExampleLinesByteForByte) {
             "C:\\tool\\out,Left,1,1.0,False,右→左,False,,,click,,,,True\r\n");
 }
 
+TEST(Saving, RecognitionAddsTheWaitingFieldAndItsLanguageOnlyWhenOn) {
+  const TempFolder folder;
+  const CsvSettingsRepository repository(folder / "config.csv");
+  const std::string base = "C:\\out,Left,1,1.0,False,右→左,False,,,click,,,";
+  const struct {
+    bool wait;
+    std::string language;
+    std::string line;
+  } cases[] = {
+      {false, "jpn", base + ",False,jpn\r\n"},
+      {true, "jpn_vert", base + ",True,jpn_vert\r\n"},
+      {false, "eng", base + ",False,eng\r\n"},
+      {false, "", base + "\r\n"},
+      {true, "", base + ",True\r\n"},
+      // One that would read back as off is written as off.
+      {false, "fra", base + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    repository.save(Settings{
+        .save_dir = "C:\\out", .wait_for_change = c.wait, .recognition_language = c.language});
+    EXPECT_EQ(read_bytes(folder / "config.csv"), c.line) << c.language;
+  }
+}
+
 TEST(Saving, CreatesMissingFoldersAndLeavesOnlyTheFile) {
   const TempFolder folder;
   const fs::path config = folder.path() / path_from_utf8("設定/下") / "config.csv";
@@ -437,6 +479,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                   .coords = Rect{INT_MIN, -1, 0, INT_MAX},
                                                   .click_point = Point{INT_MAX, INT_MIN}}},
         RoundTrip{"waiting_for_changes", Settings{.save_dir = "d", .wait_for_change = true}},
+        RoundTrip{"recognition_alone", Settings{.save_dir = "d", .recognition_language = "eng"}},
+        RoundTrip{
+            "recognition_and_waiting",
+            Settings{.save_dir = "d", .wait_for_change = true, .recognition_language = "jpn_vert"}},
         RoundTrip{"leading_feff_in_a_quoted_folder", Settings{.save_dir = "\uFEFF\"x\""}},
         RoundTrip{"second_byte_order_mark_inside_a_text",
                   Settings{.save_dir = "a\uFEFF", .window_title = "\uFEFF"}}),

@@ -56,7 +56,12 @@ double page_dpi(std::optional<double> reported) {
   return DEFAULT_SCREEN_DPI;
 }
 
-constexpr const char* COVER_UNREADABLE = "表紙画像を読み込めません";
+// The width of a page, which the cover takes too. Validation keeps the rectangle within the
+// capture limit, so its sides fit an int.
+int page_width(const Settings& s) {
+  const int width = static_cast<int>(s.coords.value().width());
+  return s.split ? width / 2 : width;
+}
 
 // The pages of a shot `width` pixels wide, in page order.
 std::vector<ColumnRange> page_columns(int width, const Settings& s) {
@@ -97,7 +102,12 @@ CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, dou
 std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
                                                  CancelSignal& cancel, const Progress& progress) {
   request.validate();
-  create_output_folder(path_from_utf8(request.settings.save_dir));
+  const Settings& s = request.settings;
+  // The cover is made as wide as the pages, so it takes their scale too.
+  const double screen_dpi = page_dpi(_desktop.screen_dpi(*s.coords));
+  // A cover that cannot be used fails now, not after the whole book.
+  if (s.cover_enabled) check_cover(path_from_utf8(s.cover_path), page_width(s), screen_dpi);
+  create_output_folder(path_from_utf8(s.save_dir));
   const CancelWatch watch = _desktop.watch_cancel([&cancel] {
     // Only the run's own signal is touched; the hook's thread does nothing else.
     cancel.set();
@@ -110,7 +120,7 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   };
   std::optional<CaptureResult> result;
   try {
-    result = _run_watched(request, cancel, progress, warnings);
+    result = _run_watched(request, screen_dpi, cancel, progress, warnings);
   } catch (const vips::VError& error) {
     // Image work that no step put into words still leaves as one of the program's errors.
     _desktop.unwatch_cancel(watch);
@@ -127,23 +137,21 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
 }
 
 std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& request,
-                                                          CancelSignal& cancel,
+                                                          double screen_dpi, CancelSignal& cancel,
                                                           const Progress& progress,
                                                           std::vector<std::string>& warnings) {
   const Settings& s = request.settings;
   const fs::path output = path_from_utf8(s.save_dir);
 
+  TurnWatch turns(_desktop, _clock, cancel, request.hwnd);
   _desktop.activate(request.hwnd);
-  if (cancel.wait(_settle_seconds)) return std::nullopt;
+  if (turns.pause(_settle_seconds)) return std::nullopt;
 
   const fs::path capture_folder = create_capture_folder(output);
   const auto count = static_cast<std::size_t>(parse_integer(s.count));
   const double interval = parse_real(s.interval);
   const std::size_t shots = s.split ? (count + 1) / 2 : count;
-  // The cover is made as wide as the pages, so it takes their scale too.
-  const double screen_dpi = page_dpi(_desktop.screen_dpi(*s.coords));
 
-  TurnWatch turns(_desktop, _clock, cancel, request.hwnd);
   // A shot's pages are written while the page turns and the next one is awaited; the run
   // catches up with the writing before it reports progress or gives up.
   ShotSaver saver;
@@ -152,10 +160,18 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
     progress(static_cast<double>(index + 1) / static_cast<double>(shots) * 100.0);
   };
   std::vector<fs::path> pages;
-  std::shared_ptr<const Screenshot> previous;  // fixed intervals: the shot before, for repeats
+  std::shared_ptr<const Screenshot> previous;  // the shot before, for repeats
   std::optional<Screenshot> waited;            // waiting for changes: the next shot, already taken
   bool unsettled = false;
   bool book_ended = false;
+  if (s.wait_for_change) {
+    // Controls that hide themselves or a window still being restored would otherwise make the
+    // first page, and the reference for the first turn, a passing picture.
+    PageChange first = turns.still_page(*s.coords, interval);
+    if (first.kind == PageChange::Kind::CANCELLED) return std::nullopt;
+    unsettled = first.kind == PageChange::Kind::UNSETTLED;
+    waited = std::move(first.shot);
+  }
   for (std::size_t index = 0; index < shots; ++index) {
     if (cancel.is_set()) return std::nullopt;
     const auto shot =
@@ -164,6 +180,7 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
     const std::size_t first_page = pages.size();
     saver.start(shot, next_page_files(shot->width, s, count, capture_folder, pages));
     const bool repeated = previous && same_picture(*shot, *previous);
+    previous = shot;
     for (std::size_t page = first_page; page < pages.size(); ++page) {
       const std::string name = page_file_name(page + 1);
       if (repeated) warnings.push_back(name + " は前のページと同じです");
@@ -189,7 +206,6 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
     if (!s.wait_for_change) {
       // The interval counts from the turn, the writing included.
       if (turns.pause(std::max(0.0, interval - (_clock.now() - turned_at)))) return std::nullopt;
-      previous = shot;
       continue;
     }
     if (change.kind == PageChange::Kind::CANCELLED) return std::nullopt;
@@ -229,11 +245,8 @@ std::array<vips::VImage, 2> CaptureService::split_image(const vips::VImage& img,
 }
 
 fs::path CaptureService::prepare_cover(const Settings& settings, const fs::path& temp) {
-  const Rect& area = settings.coords.value();
-  // Validation keeps the rectangle within the capture limit, so its sides fit an int.
-  const int area_width = static_cast<int>(area.width());
-  const int area_height = static_cast<int>(area.height());
-  const int page_width = settings.split ? area_width / 2 : area_width;
+  const int width = page_width(settings);
+  const int area_height = static_cast<int>(settings.coords.value().height());
   const auto unreadable = [&settings](const std::string& reason) {
     return FileSystemError(std::string(COVER_UNREADABLE) + ": " + settings.cover_path + ": " +
                            reason);
@@ -243,29 +256,24 @@ fs::path CaptureService::prepare_cover(const Settings& settings, const fs::path&
   try {
     const vips::VImage cover =
         to_rgb8(open_image(path_from_utf8(settings.cover_path), COVER_UNREADABLE));
-    // The product first, then one division; nearbyint rounds halves to even.
-    const double exact =
-        static_cast<double>(static_cast<std::int64_t>(cover.height()) * page_width) /
-        static_cast<double>(cover.width());
-    if (!(exact * page_width <= static_cast<double>(MAX_CAPTURE_PIXELS))) {
-      throw unreadable("縦に長すぎて表紙にできません");
-    }
-    const int scaled_height = std::max(1, static_cast<int>(std::nearbyint(exact)));
+    const std::optional<int> rows = scaled_cover_height(cover.width(), cover.height(), width);
+    if (!rows) throw unreadable("縦に長すぎて表紙にできません");
+    const int scaled_height = *rows;
     const int canvas_height = std::max(area_height, scaled_height);
     vips::VImage scaled =
-        cover.resize(static_cast<double>(page_width) / cover.width(),
+        cover.resize(static_cast<double>(width) / cover.width(),
                      vips::VImage::option()
                          ->set("vscale", static_cast<double>(scaled_height) / cover.height())
                          ->set("kernel", VIPS_KERNEL_LANCZOS3));
     // resize rounds its output size; pin it to the exact page size.
-    if (scaled.width() != page_width || scaled.height() != scaled_height) {
-      scaled = scaled.embed(0, 0, page_width, scaled_height,
+    if (scaled.width() != width || scaled.height() != scaled_height) {
+      scaled = scaled.embed(0, 0, width, scaled_height,
                             vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
     }
     // Decoded here, page-sized, so that a damaged cover fails as the cover's fault and not
     // later as a failure to write cover.png.
     canvas = scaled
-                 .embed(0, (canvas_height - scaled_height) / 2, page_width, canvas_height,
+                 .embed(0, (canvas_height - scaled_height) / 2, width, canvas_height,
                         vips::VImage::option()->set("extend", VIPS_EXTEND_BLACK))
                  .copy_memory();
   } catch (const vips::VError& error) {

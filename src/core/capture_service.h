@@ -26,7 +26,8 @@ class CaptureService : public CaptureRunner {
   // Takes one line of text worth a user's attention that does not stop the run.
   using Warn = std::function<void(const std::string& text)>;
 
-  // `settle_seconds` is the pause after activating the window; tests shorten it. `warn` hears
+  // `settle_seconds` is the pause after activating the window, one of the run's waits on
+  // `clock` (a closed window ends it); tests shorten it. `warn` hears
   // of pages that repeat the one before them and of pages that never held still; it is
   // called on the thread of `run`, after the run's last desktop operation.
   CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds = 1.0,
@@ -48,8 +49,8 @@ class CaptureService : public CaptureRunner {
                                              const std::filesystem::path& temp);
 
  private:
-  std::optional<CaptureResult> _run_watched(const CaptureRequest& request, CancelSignal& cancel,
-                                            const Progress& progress,
+  std::optional<CaptureResult> _run_watched(const CaptureRequest& request, double screen_dpi,
+                                            CancelSignal& cancel, const Progress& progress,
                                             std::vector<std::string>& warnings);
 
   Desktop& _desktop;

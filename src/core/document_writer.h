@@ -10,6 +10,8 @@ namespace folivex {
 
 // The pixel density assumed for a screen that does not tell its own.
 inline constexpr double DEFAULT_SCREEN_DPI = 96.0;
+// The longest side of a page a writer takes: PDF readers need not show a larger one.
+inline constexpr double MAX_PAGE_INCHES = 200.0;
 
 // Publishes image files as one document at `destination`. Gives `destination` once it is
 // published, or nothing when `cancel` was found set; throws Error on failure. Pages show at

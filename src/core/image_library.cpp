@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/document_writer.h"
 #include "core/errors.h"
+#include "core/models.h"
 #include "core/paths.h"
 
 namespace folivex {
@@ -166,6 +170,31 @@ vips::VImage to_rgb8(vips::VImage image) {
   if (image.bands() == 1) image = vips::VImage::bandjoin({image, image, image});
   if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
   return image;
+}
+
+std::optional<int> scaled_cover_height(int width, int height, int page_width) {
+  // The product first, then one division; nearbyint rounds halves to even.
+  const double exact = static_cast<double>(static_cast<std::int64_t>(height) * page_width) /
+                       static_cast<double>(width);
+  if (!(exact * page_width <= static_cast<double>(MAX_CAPTURE_PIXELS))) return std::nullopt;
+  return std::max(1, static_cast<int>(std::nearbyint(exact)));
+}
+
+void check_cover(const std::filesystem::path& path, int page_width, double screen_dpi) {
+  const auto unreadable = [&path](const std::string& reason) {
+    return FileSystemError(std::string(COVER_UNREADABLE) + ": " + path_to_utf8(path) + ": " +
+                           reason);
+  };
+  const vips::VImage cover = open_image(path, COVER_UNREADABLE);
+  const std::optional<int> height = scaled_cover_height(cover.width(), cover.height(), page_width);
+  if (!height || *height / screen_dpi > MAX_PAGE_INCHES) {
+    throw unreadable("縦に長すぎて表紙にできません");
+  }
+  try {
+    to_rgb8(cover).avg();
+  } catch (const vips::VError& error) {
+    throw unreadable(image_error(error));
+  }
 }
 
 void save_png(const vips::VImage& image, const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +61,18 @@ void check_decodes(const vips::VImage& image, const std::filesystem::path& path)
 // Any colour space, band count or depth to 3-band 8-bit RGB; alpha is dropped. Lazy: a damaged
 // file fails when its pixels are used.
 vips::VImage to_rgb8(vips::VImage image);
+
+// The lead of every failure to use the cover.
+inline constexpr const char* COVER_UNREADABLE = "表紙画像を読み込めません";
+
+// The height of a cover `width`×`height` scaled to `page_width` (rounded half to even, at least
+// one row), or nothing when that page would hold more than MAX_CAPTURE_PIXELS.
+std::optional<int> scaled_cover_height(int width, int height, int page_width);
+
+// Decodes the whole cover and checks that, scaled to `page_width`, it fits a page that a
+// document writer takes at `screen_dpi`: what spoils the cover shows before a run, not after.
+// Throws FileSystemError "表紙画像を読み込めません: <path>: <reason>".
+void check_cover(const std::filesystem::path& path, int page_width, double screen_dpi);
 
 // Writes 8-bit RGB, non-interlaced PNG tuned for rendered pages. Throws FileSystemError.
 void save_png(const vips::VImage& image, const std::filesystem::path& path);

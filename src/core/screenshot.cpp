@@ -27,4 +27,24 @@ bool same_picture(const Screenshot& a, const Screenshot& b) {
   return true;
 }
 
+std::uint64_t sample_checksum(const Screenshot& shot) {
+  constexpr int STEP = 8;
+  constexpr std::uint64_t FNV_PRIME = 0x100000001b3;
+  const std::size_t bytes_per_pixel = shot.layout == PixelLayout::RGB ? 3 : 4;
+  const std::size_t row_bytes = static_cast<std::size_t>(shot.width) * bytes_per_pixel;
+  if (shot.width <= 0 || shot.height <= 0 ||
+      shot.pixels.size() < row_bytes * static_cast<std::size_t>(shot.height)) {
+    return 0;
+  }
+  std::uint64_t sum = 0xcbf29ce484222325;  // FNV-1a over the sampled colour bytes
+  for (int y = 0; y < shot.height; y += STEP) {
+    const std::uint8_t* row = shot.pixels.data() + static_cast<std::size_t>(y) * row_bytes;
+    for (int x = 0; x < shot.width; x += STEP) {
+      const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * bytes_per_pixel;
+      for (int c = 0; c < 3; ++c) sum = (sum ^ pixel[c]) * FNV_PRIME;
+    }
+  }
+  return sum;
+}
+
 }  // namespace folivex

@@ -19,4 +19,8 @@ struct Screenshot {
 // The same picture: size and colour of every pixel. BGRX's unused byte is not looked at.
 bool same_picture(const Screenshot& a, const Screenshot& b);
 
+// A checksum of the colours of every 8th pixel of every 8th row: pictures whose checksums
+// differ are different; equal ones still need same_picture.
+std::uint64_t sample_checksum(const Screenshot& shot);
+
 }  // namespace folivex

@@ -4,6 +4,22 @@
 #include <utility>
 
 namespace folivex {
+namespace {
+
+// A picture together with the checksum of a sparse sample of it, so that most pairs of
+// different pictures are told apart without reading them whole.
+struct Look {
+  Screenshot shot;
+  std::uint64_t sample = 0;
+
+  explicit Look(Screenshot picture) : shot(std::move(picture)), sample(sample_checksum(shot)) {}
+  bool same_as(const Screenshot& other, std::uint64_t other_sample) const {
+    return sample == other_sample && same_picture(shot, other);
+  }
+  bool same_as(const Look& other) const { return same_as(other.shot, other.sample); }
+};
+
+}  // namespace
 
 TurnWatch::TurnWatch(Desktop& desktop, Clock& clock, const CancelSignal& cancel,
                      WindowHandle target)
@@ -27,28 +43,42 @@ bool TurnWatch::pause(double seconds) {
 }
 
 PageChange TurnWatch::next_page(const Rect& area, const Screenshot& previous, double timeout) {
+  return _watch(area, &previous, timeout, POLL_SECONDS);
+}
+
+PageChange TurnWatch::still_page(const Rect& area, double timeout) {
+  return _watch(area, nullptr, timeout, 0.0);
+}
+
+PageChange TurnWatch::_watch(const Rect& area, const Screenshot* previous, double timeout,
+                             double first_look) {
   const double start = _clock.now();
-  double deadline = start + std::max(timeout, 0.0);
-  const Screenshot* latest = &previous;
-  std::optional<Screenshot> changed;
+  const double change_deadline = start + std::max(timeout, MIN_CHANGE_WAIT_SECONDS);
+  const double restless_deadline = change_deadline + RESTLESS_SECONDS;
+  const std::uint64_t before_sample = previous ? sample_checksum(*previous) : 0;
+  std::optional<Look> latest;  // the picture since the last change, unless it is `before`
   double still_since = 0;
-  for (double poll = start;;) {
-    poll += POLL_SECONDS;
-    if (_clock.wait(_cancel, poll - _clock.now())) return {PageChange::Kind::CANCELLED, {}};
-    poll = _clock.now();
-    Screenshot shot = shoot(area);
-    const double taken = _clock.now();
-    if (!same_picture(shot, *latest)) {
-      if (!changed) deadline = std::max(deadline, taken + SETTLE_SECONDS);
-      changed = std::move(shot);
-      latest = &*changed;
-      still_since = taken;
-    } else if (changed && taken - still_since >= SETTLE_SECONDS) {
-      return {PageChange::Kind::SETTLED, std::move(changed)};
+  for (double pause = first_look, looked = start;; pause = POLL_SECONDS) {
+    if (_clock.wait(_cancel, looked + pause - _clock.now())) {
+      return {PageChange::Kind::CANCELLED, {}};
     }
-    if (taken >= deadline) {
-      if (!changed) return {PageChange::Kind::UNCHANGED, {}};
-      return {PageChange::Kind::UNSETTLED, std::move(changed)};
+    Look look(shoot(area));
+    const double taken = _clock.now();
+    if (latest && look.same_as(*latest)) {
+      if (taken - still_since >= SETTLE_SECONDS) {
+        return {PageChange::Kind::SETTLED, std::move(latest->shot)};
+      }
+    } else if (previous && look.same_as(*previous, before_sample)) {
+      latest.reset();
+    } else {
+      latest = std::move(look);
+      still_since = taken;
+    }
+    // The next pause counts from here, the comparison included.
+    looked = _clock.now();
+    if (!latest && looked >= change_deadline) return {PageChange::Kind::UNCHANGED, {}};
+    if (latest && looked >= restless_deadline) {
+      return {PageChange::Kind::UNSETTLED, std::move(latest->shot)};
     }
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "core/cancel_signal.h"
@@ -28,13 +29,22 @@ struct PageChange {
 // happens to lie behind a closed or covered viewer becomes a page.
 class TurnWatch {
  public:
-  // Captures of a polled rectangle start at least this far apart.
+  // The pause between the end of one look (capture and comparison) and the next capture, so
+  // that a large rectangle that takes long to capture is still not polled back to back.
   static constexpr double POLL_SECONDS = 0.05;
   // How long a changed picture must hold still to count as the drawn page. Measured with the
   // test viewer on a loaded 2-core machine, a turn's animation frames and an 80 ms placeholder
   // stayed up 89 ms at most (132 ms in a sanitizer build); this keeps a margin of 1.5 over
   // that while every page costs 0.1 s less than at 0.3 s.
   static constexpr double SETTLE_SECONDS = 0.2;
+  // The wait for a first change is never shorter than this, whatever shorter timeout is asked
+  // for: a viewer that takes a second to answer a turn would otherwise end the book after one
+  // page, while the floor costs time only once, where the book really ends.
+  static constexpr double MIN_CHANGE_WAIT_SECONDS = 2.0;
+  // How much longer than the wait for a first change a picture that keeps changing is
+  // watched before its latest state is taken: a progressive drawing that starts late still
+  // ends, a blinking caret costs no more than this per page.
+  static constexpr double RESTLESS_SECONDS = 3.0;
 
   TurnWatch(Desktop& desktop, Clock& clock, const CancelSignal& cancel, WindowHandle target);
 
@@ -43,11 +53,19 @@ class TurnWatch {
   // Waits `seconds`; true when cancelled.
   bool pause(double seconds);
   // Captures `area` until it differs from `previous` and has then stayed the same for
-  // SETTLE_SECONDS. A change must come within `timeout` (at least one capture is made); a
-  // change that comes gets its settle time even when that reaches past `timeout`.
+  // SETTLE_SECONDS; every further change starts the settle time again. A picture identical to
+  // `previous` is no change, also after a different one (a bounce, a fading highlight). The
+  // first change must come within `timeout`, at least MIN_CHANGE_WAIT_SECONDS; a picture that
+  // never holds still is given as UNSETTLED RESTLESS_SECONDS after that.
   PageChange next_page(const Rect& area, const Screenshot& previous, double timeout);
+  // The rectangle once it has held still for SETTLE_SECONDS (looking at once), or UNSETTLED
+  // when it keeps changing past the limit next_page sets for `timeout`.
+  PageChange still_page(const Rect& area, double timeout);
 
  private:
+  PageChange _watch(const Rect& area, const Screenshot* previous, double timeout,
+                    double first_look);
+
   Desktop& _desktop;
   Clock& _clock;
   const CancelSignal& _cancel;

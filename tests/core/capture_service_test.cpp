@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <regex>
 
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CaptureRun, CallsTheDesktopInOrderAndUnwatchesLast) {
   Settings s = settings("2");
   run(s);
-  EXPECT_THAT(desktop.calls, ElementsAre("watch_cancel", "activate 77", "screen_dpi",
+  EXPECT_THAT(desktop.calls, ElementsAre("screen_dpi", "watch_cancel", "activate 77",
                                          "ensure_in_front 77", "capture", "turn_page 77",
                                          "ensure_in_front 77", "capture", "unwatch_cancel 42"));
   ASSERT_EQ(desktop.turn_settings.size(), 1u);
@@ -235,6 +236,27 @@ TEST_F(CaptureRun, WaitsASecondAfterActivatingByDefault) {
   EXPECT_GE(captured - activated, std::chrono::seconds(1));
 }
 
+// The second after activating passes on the run's clock, and a viewer closed meanwhile ends the
+// run within a slice of it, before anything is captured.
+TEST_F(CaptureRun, TheWaitAfterActivatingIsOneOfTheRunsWaits) {
+  testing::FakeClock clock;
+  CaptureService patient(desktop, writer, 1.0, clock);
+  double captured = 0;
+  desktop.hooks["capture#1"] = [&] { captured = clock.now() - 1000; };
+  ASSERT_TRUE(patient.run(CaptureRequest{settings("1"), WINDOW}, cancel, [](double) {}));
+  EXPECT_NEAR(captured, 1.0, 1e-9);
+
+  FakeDesktop closing;
+  CaptureService closed(closing, writer, 1.0, clock);
+  const double before = clock.now();
+  closing.failures["ensure_exists#3"] = [] { throw RunTimeError("closed"); };
+  EXPECT_THROW(closed.run(CaptureRequest{settings("1"), WINDOW}, cancel, [](double) {}),
+               RunTimeError);
+  EXPECT_LE(clock.now() - before, 3 * TurnWatch::POLL_SECONDS + 1e-9);
+  EXPECT_EQ(closing.count_of("capture"), 0);
+  EXPECT_EQ(closing.calls.back(), "unwatch_cancel 42");
+}
+
 TEST_F(CaptureRun, TwoRunsInOneSecondGetTwoFolders) {
   run(settings("1"));
   run(settings("1"));
@@ -262,7 +284,7 @@ TEST_F(CaptureRun, InvalidRequestCreatesNothingAndInstallsNoHook) {
 TEST_F(CaptureRun, OutputFolderThatIsAFileFailsBeforeTheHook) {
   testing::write_bytes(folder / "out", "a file");
   EXPECT_THROW(run(settings("1")), FileSystemError);
-  EXPECT_TRUE(desktop.calls.empty());
+  EXPECT_THAT(desktop.calls, ElementsAre("screen_dpi"));
 }
 
 TEST_F(CaptureRun, CreatesMissingParentsOfTheOutputFolder) {
@@ -398,22 +420,39 @@ TEST_F(CaptureRun, PageThatCannotBeSavedIsAFileSystemError) {
 }
 
 // A viewer's book as the fake desktop shows it: page k (seed k) is drawn `delay` seconds
-// after the turn to it, until then the page before stays; turning past the last page does
-// nothing.
+// after the turn to it, until then the page before stays, or a spinner turns; turning past the
+// last page does nothing, or shows a glimpse of a page that is not there. The window may
+// still be being restored for a while when the run starts.
 struct FakeBook {
   testing::FakeClock& clock;
   int length;
   double delay = 0.2;
+  bool spinner = false;
+  bool bounces = false;
+  double restored_after = 0;
   int page = 0;
   double turned_at = -1e9;
+  double bounced_at = -1e9;
+  double opened_at = clock.now();
 
   void turn() {
-    if (page + 1 >= length) return;
+    if (page + 1 >= length) {
+      bounced_at = clock.now();
+      return;
+    }
     ++page;
     turned_at = clock.now();
   }
   Screenshot show(const Rect& area) const {
-    const int seed = clock.now() - turned_at < delay ? page - 1 : page;
+    const double now = clock.now();
+    int seed = page;
+    if (now - opened_at < restored_after) {
+      seed = 70 + int((now - opened_at) / 0.1);
+    } else if (bounces && now - bounced_at < 0.1) {
+      seed = 99;
+    } else if (now - turned_at < delay) {
+      seed = spinner ? 90 + int((now - turned_at) / 0.1) % 4 : page - 1;
+    }
     return testing::patterned_screenshot(area.width(), area.height(), seed);
   }
 };
@@ -447,6 +486,10 @@ struct BookCase {
   std::size_t pages;
   bool book_ended;
   int turns;
+  double delay = 0.2;  // of the book's drawing
+  bool spinner = false;
+  bool bounces = false;
+  double restored_after = 0;
 };
 
 class WaitingRunBooks : public WaitingRun, public ::testing::WithParamInterface<BookCase> {};
@@ -454,6 +497,10 @@ class WaitingRunBooks : public WaitingRun, public ::testing::WithParamInterface<
 TEST_P(WaitingRunBooks, TakesEachPageOnceAndStopsWhereTheBookEnds) {
   const BookCase& c = GetParam();
   book.length = c.length;
+  book.delay = c.delay;
+  book.spinner = c.spinner;
+  book.bounces = c.bounces;
+  book.restored_after = c.restored_after;
   Settings s = settings(c.count);
   s.split = c.split;
 
@@ -480,16 +527,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BookCase{"ExactlyTheCount", 3, "3", false, 3, false, 2},
                       BookCase{"ShorterThanTheCount", 3, "10", false, 3, true, 3},
                       BookCase{"KeyTheViewerIgnores", 1, "5", false, 1, true, 1},
-                      BookCase{"SpreadsShorterThanTheCount", 2, "9", true, 4, true, 2}),
+                      BookCase{"SpreadsShorterThanTheCount", 2, "9", true, 4, true, 2},
+                      // A turn at the last page that flashes something and goes back.
+                      BookCase{"BouncesAtTheLastPage", 3, "10", false, 3, true, 3, 0.2, false,
+                               true},
+                      // Drawn after the interval of 2 s, a spinner turning meanwhile.
+                      BookCase{"SpinnerUntilDrawnLate", 3, "3", false, 3, false, 2, 2.5, true},
+                      BookCase{"FirstPageStillBeingRestored", 3, "3", false, 3, false, 2, 0.2,
+                               false, false, 0.5}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(WaitingRun, NeverTakesAPagePastTheSettleTimeEarly) {
   book.length = 4;
   book.delay = 0.5;
   ASSERT_TRUE(run_waiting(settings("4")));
-  // Three turns, each waited out until drawn and still: the pages could not come sooner.
-  EXPECT_GE(clock.now() - 1000, 3 * (0.5 + TurnWatch::SETTLE_SECONDS));
-  EXPECT_LE(clock.now() - 1000, 3 * (0.5 + TurnWatch::SETTLE_SECONDS + 0.15));
+  // The first page held still, three turns each waited out until drawn and still: the pages
+  // could not come sooner.
+  constexpr double SETTLE = TurnWatch::SETTLE_SECONDS;
+  EXPECT_GE(clock.now() - 1000, SETTLE + 3 * (0.5 + SETTLE));
+  EXPECT_LE(clock.now() - 1000, SETTLE + 0.1 + 3 * (0.5 + SETTLE + 0.15));
 }
 
 TEST_F(WaitingRun, PictureThatNeverHoldsStillIsTakenWithAWarning) {
@@ -508,7 +564,9 @@ TEST_F(WaitingRun, PictureThatNeverHoldsStillIsTakenWithAWarning) {
 
 TEST_F(WaitingRun, EscWhilePollingKeepsThePagesUpToTheLastShot) {
   book.length = 1;  // nothing changes: only the Esc ends the wait
-  desktop.hooks["capture#4"] = [this] { desktop.press_escape(); };
+  // The first page holds still from its first capture to its fifth; the Esc comes after the
+  // turn.
+  desktop.hooks["capture#8"] = [this] { desktop.press_escape(); };
   EXPECT_EQ(run_waiting(settings("3")), std::nullopt);
   EXPECT_EQ(page_names(), std::vector<std::string>{"cap_0001.png"});
   EXPECT_TRUE(writer.calls.empty());
@@ -639,6 +697,62 @@ TEST_F(CaptureRun, CoverGoesFirstFromTheCaptureFolder) {
   ASSERT_EQ(writer.calls.size(), 1u);
   EXPECT_EQ(writer.calls[0].cover, capture_folders().at(0) / "cover.png");
   EXPECT_EQ(writer.calls[0].files.size(), 2u);
+}
+
+// A cover that cannot be decoded, or that would make a page taller than a PDF page may be at
+// the screen's density, fails at Start with the cover's message: before the viewer is brought
+// to the front, with nothing created.
+TEST_F(CaptureRun, UnusableCoverFailsBeforeTheWindowIsActivated) {
+  ensure_image_library();
+  const fs::path noise = folder / "noise.png";
+  vips::VImage::gaussnoise(40, 60).cast(VIPS_FORMAT_UCHAR).write_to_file(noise.string().c_str());
+  const std::string png = testing::read_bytes(noise);
+  write_solid(folder / "needle.png", 1, 4000, {255});  // 24000 pixels tall at width 6
+  struct Case {
+    const char* name;
+    std::function<fs::path()> make;
+    std::optional<double> dpi;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"not an image",
+       [&] {
+         testing::write_bytes(folder / "text.png", "not an image");
+         return folder / "text.png";
+       },
+       std::nullopt, true},
+      {"truncated in its pixel data",
+       [&] {
+         testing::write_bytes(folder / "half.png", png.substr(0, png.size() / 2));
+         return folder / "half.png";
+       },
+       std::nullopt, true},
+      {"250 inches at 96 dpi", [&] { return folder / "needle.png"; }, std::nullopt, true},
+      {"166 inches at 144 dpi", [&] { return folder / "needle.png"; }, 144.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop.calls.clear();
+    desktop.dpi = c.dpi;
+    fs::remove_all(folder / "out");
+    Settings s = settings("1");
+    s.cover_enabled = true;
+    s.cover_path = c.make().string();
+    if (!c.fails) {
+      EXPECT_TRUE(run(s));
+      continue;
+    }
+    try {
+      run(s);
+      ADD_FAILURE() << "no error";
+    } catch (const FileSystemError& error) {
+      EXPECT_TRUE(
+          std::string(error.what()).starts_with("表紙画像を読み込めません: " + s.cover_path + ": "))
+          << error.what();
+    }
+    EXPECT_THAT(desktop.calls, ElementsAre("screen_dpi"));
+    EXPECT_FALSE(fs::exists(folder / "out"));
+  }
 }
 
 struct CoverCase {

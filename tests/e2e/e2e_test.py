@@ -69,8 +69,10 @@ class ViewerCase:
     count: int
     book: int  # pages in the viewer's book
     delay: float = 0.0  # the viewer's render delay in seconds
-    placeholder: str = "none"  # what it shows until a page is drawn: none, blank or icon
+    placeholder: str = "none"  # what it shows until a page is drawn: none, blank, icon, spinner
     animation: int = 0  # frames of its turn animation, 40 ms each
+    bands: int = 1  # bands it draws a page in, from the top, 40 ms apart
+    bounce: bool = False  # a turn past the last page makes the page bounce and come back
     ignore: str = ""  # a key it ignores
     wait: bool = True  # ページの変化を待つ
     interval: str = "4"  # with waiting: the longest wait for a change
@@ -86,9 +88,15 @@ VIEWER_CASES = {
     "wait_icon_and_animation": ViewerCase(count=5, book=5, delay=0.2, placeholder="icon",
                                           animation=3),
     "wait_slow_render": ViewerCase(count=3, book=3, delay=1.5, animation=3, interval="5"),
+    # Waiting: a spinner and a page drawn in bands after the interval of 1 s; every change gets
+    # its settle time.
+    "wait_spinner_drawn_late": ViewerCase(count=4, book=4, delay=1.3, placeholder="spinner",
+                                          bands=4, interval="1"),
     # Waiting: the run ends where the page stops changing.
     "wait_book_shorter": ViewerCase(count=8, book=3, delay=0.1, interval="1.5"),
     "wait_ignored_key": ViewerCase(count=5, book=5, ignore="Right", interval="1.5"),
+    # A page that bounces at a turn past the end and comes back is no new page.
+    "wait_bounce_at_end": ViewerCase(count=6, book=3, delay=0.1, bounce=True, interval="1.5"),
     # Waiting: Esc and a closed viewer end a wait of a minute at once.
     "wait_escape": ViewerCase(count=5, book=5, ignore="Right", interval="60", stop="escape"),
     "wait_close_viewer": ViewerCase(count=5, book=5, ignore="Right", interval="60",
@@ -249,7 +257,9 @@ class PageViewer(Viewer):
         self.book = sorted(glob.glob(os.path.join(folder, "page_*.png")))
         options += ["--title", title, "--position", f"{VIEWER_POSITION[0]},{VIEWER_POSITION[1]}",
                     "--render-delay", str(case.delay), "--placeholder", case.placeholder,
-                    "--animation", str(case.animation)]
+                    "--animation", str(case.animation), "--bands", str(case.bands)]
+        if case.bounce:
+            options.append("--bounce")
         if case.ignore:
             options += ["--ignore-key", case.ignore]
         options += extra

@@ -1,7 +1,9 @@
 // A page viewer for the end-to-end tests and the benchmarks that behaves like real ones: it
 // shows page k of a generated book, turns on the arrow keys and on its own "next" button, and
-// can be told to draw pages late, to show a placeholder meanwhile, to animate the turn, and to
-// ignore keys. Turning past the last page, or back before the first, does nothing.
+// can be told to draw pages late, to show a placeholder meanwhile (a still one or a turning
+// spinner), to draw a page in bands from the top, to animate the turn, and to ignore keys.
+// Turning back before the first page does nothing; turning past the last one does nothing too,
+// or, when told to, makes the page bounce briefly and come back as it was.
 //
 //   page_viewer [options]              shows the book
 //   page_viewer --save-book DIR ...    writes the book's pages as DIR/page_0001.png ... instead
@@ -35,7 +37,7 @@ namespace {
 
 constexpr int FRAME_MS = 40;  // between the frames of a turn animation
 
-enum class Placeholder { NONE, BLANK, ICON };
+enum class Placeholder { NONE, BLANK, ICON, SPINNER };
 
 struct Options {
   QString title = "Page Viewer";
@@ -45,6 +47,8 @@ struct Options {
   int delay_ms = 0;
   Placeholder placeholder = Placeholder::NONE;
   int animation_frames = 0;
+  int bands = 1;
+  bool bounce = false;
   Qt::Key forward = Qt::Key_Right;
   std::vector<Qt::Key> ignored;
   QString paint_log;
@@ -76,19 +80,38 @@ QImage draw_page(int number, QSize size) {
   return page;
 }
 
-// What a viewer shows while it draws: a white page, with a clock when asked.
-QImage draw_placeholder(Placeholder kind, QSize size) {
+// What a viewer shows while it draws: a white page, with a clock when asked, whose hand
+// stands at `step` eighths of a turn.
+QImage draw_placeholder(Placeholder kind, QSize size, int step = 0) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);
-  if (kind == Placeholder::ICON) {
+  if (kind == Placeholder::ICON || kind == Placeholder::SPINNER) {
     QPainter painter(&image);
     const int r = std::max(4, std::min(size.width(), size.height()) / 8);
     const QPoint centre(size.width() / 2, size.height() / 2);
     painter.setPen(QPen(Qt::gray, 3));
     painter.drawEllipse(centre, r, r);
     painter.drawLine(centre, centre + QPoint(0, -r * 3 / 4));
-    painter.drawLine(centre, centre + QPoint(r / 2, 0));
+    const QPointF hand[] = {{0, -1}, {0.7, -0.7}, {1, 0},  {0.7, 0.7},
+                            {0, 1},  {-0.7, 0.7}, {-1, 0}, {-0.7, -0.7}};
+    painter.drawLine(centre, centre + (hand[(step + 2) % 8] * r * 0.6).toPoint());
   }
+  return image;
+}
+
+// The first `band` of `bands` horizontal bands of `to` drawn over `from`.
+QImage draw_bands(const QImage& from, const QImage& to, int band, int bands) {
+  QImage image = from.copy();
+  const int rows = to.height() * band / bands;
+  QPainter(&image).drawImage(QPoint(0, 0), to, QRect(0, 0, to.width(), rows));
+  return image;
+}
+
+// The page pushed `shift` pixels to the left, as at a bounce at the end of the book.
+QImage draw_shifted(const QImage& page, int shift) {
+  QImage image(page.size(), QImage::Format_RGB32);
+  image.fill(Qt::darkGray);
+  QPainter(&image).drawImage(QPoint(-shift, 0), page);
   return image;
 }
 
@@ -191,8 +214,26 @@ class Viewer : public QWidget {
     }
   }
 
+  // Shows `to` in bands from `start_ms` on over what is on the screen then, `from`.
+  void _draw(int start_ms, const QImage& from, const QImage& to) {
+    for (int band = 1; band < _options.bands; ++band) {
+      _at(start_ms + (band - 1) * FRAME_MS, draw_bands(from, to, band, _options.bands));
+    }
+    _at(start_ms + (_options.bands - 1) * FRAME_MS, to, true);
+  }
+
+  // Three frames of a page pushed aside and let go, then the page as it was: well under the
+  // settle time of a run that waits for the page.
+  void _bounce() {
+    const QImage& page = _page(_number);
+    const int shifts[] = {12, 24, 12};
+    for (int i = 0; i < 3; ++i) _at(i * FRAME_MS, draw_shifted(page, shifts[i]));
+    _at(3 * FRAME_MS, page, true);
+  }
+
   void _turn(int step) {
     const int target = _number + step;
+    if (target > _options.pages && _options.bounce) _bounce();
     if (target < 1 || target > _options.pages) return;
     const QImage from = _page(_number);
     _number = target;
@@ -205,11 +246,17 @@ class Viewer : public QWidget {
       const QImage placeholder = draw_placeholder(_options.placeholder, _options.size);
       _animate(0, from, placeholder);
       _at(frames_ms, placeholder);
-      _at(std::max(_options.delay_ms, frames_ms), to, true);
+      const int drawn_ms = std::max(_options.delay_ms, frames_ms);
+      if (_options.placeholder == Placeholder::SPINNER) {
+        for (int ms = frames_ms + FRAME_MS, hand = 1; ms < drawn_ms; ms += FRAME_MS, ++hand) {
+          _at(ms, draw_placeholder(_options.placeholder, _options.size, hand));
+        }
+      }
+      _draw(drawn_ms, placeholder, to);
     } else {
       // A viewer that draws first and shows the old page meanwhile.
       _animate(_options.delay_ms, from, to);
-      _at(_options.delay_ms + frames_ms, to, true);
+      _draw(_options.delay_ms + frames_ms, from, to);
     }
   }
 
@@ -238,9 +285,12 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption position(QString("position"), "Window position.", "X,Y", "620,80");
   const QCommandLineOption delay(QString("render-delay"), "Seconds to draw a page (0-2).", "s",
                                  "0");
-  const QCommandLineOption placeholder(QString("placeholder"),
-                                       "Shown meanwhile: none, blank, icon.", "kind", "none");
+  const QCommandLineOption placeholder(
+      QString("placeholder"), "Shown meanwhile: none, blank, icon, spinner.", "kind", "none");
   const QCommandLineOption animation(QString("animation"), "Frames of a turn animation.", "n", "0");
+  const QCommandLineOption bands(QString("bands"), "Bands a page is drawn in, 40 ms apart.", "n",
+                                 "1");
+  const QCommandLineOption bounce(QString("bounce"), "Bounce at a turn past the last page.");
   const QCommandLineOption forward(QString("forward-key"), "Key to the next page: Left or Right.",
                                    "key", "Right");
   const QCommandLineOption ignore(QString("ignore-key"), "A key to ignore: Left or Right.", "key");
@@ -248,8 +298,8 @@ int main(int argc, char* argv[]) {
                                 "dir");
   const QCommandLineOption paints(QString("paint-log"),
                                   "Write a line per paint after a turn: turn, ms, what.", "file");
-  parser.addOptions(
-      {title, pages, size, position, delay, placeholder, animation, forward, ignore, save, paints});
+  parser.addOptions({title, pages, size, position, delay, placeholder, animation, bands, bounce,
+                     forward, ignore, save, paints});
   parser.process(app);
 
   Options options;
@@ -261,10 +311,13 @@ int main(int argc, char* argv[]) {
   if (xy.size() == 2) options.position = QPoint(xy[0].toInt(), xy[1].toInt());
   options.delay_ms = std::clamp(int(parser.value(delay).toDouble() * 1000 + 0.5), 0, 2000);
   const QString kind = parser.value(placeholder);
-  options.placeholder = kind == "icon"    ? Placeholder::ICON
-                        : kind == "blank" ? Placeholder::BLANK
-                                          : Placeholder::NONE;
+  options.placeholder = kind == "icon"      ? Placeholder::ICON
+                        : kind == "spinner" ? Placeholder::SPINNER
+                        : kind == "blank"   ? Placeholder::BLANK
+                                            : Placeholder::NONE;
   options.animation_frames = std::clamp(parser.value(animation).toInt(), 0, 25);
+  options.bands = std::clamp(parser.value(bands).toInt(), 1, 25);
+  options.bounce = parser.isSet(bounce);
   options.forward = key_named(parser.value(forward));
   for (const QString& name : parser.values(ignore)) options.ignored.push_back(key_named(name));
   options.paint_log = parser.value(paints);

@@ -132,10 +132,12 @@ ScreenImage Win32ScreenInput::screenshot(int left, int top, int width, int heigh
   {
     const Selection selection(memory.get(), bitmap.get());
     for (const RegionPart& part : parts) {
-      // CAPTUREBLT: layered windows too, as the user sees them.
+      // No CAPTUREBLT: on the composed desktop of every Windows that Qt 6 runs on, the
+      // screen's pixels hold layered windows already, and the flag hides the cursor during
+      // each copy, which makes it flicker at every look of a run waiting for a page.
       if (!BitBlt(memory.get(), part.into_x, part.into_y, part.on_screen.width,
                   part.on_screen.height, screen.get(), part.on_screen.left, part.on_screen.top,
-                  SRCCOPY | CAPTUREBLT)) {
+                  SRCCOPY)) {
         throw last_error("BitBlt");
       }
     }

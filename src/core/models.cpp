@@ -58,7 +58,7 @@ void Settings::validate() const {
   if (pages < 1 || !std::isfinite(wait) || wait < 0) {
     throw InvalidValueError("ページ数は1以上、間隔は0以上の有限値にしてください");
   }
-  if ((key != "Left" && key != "Right") ||
+  if ((key != KEY_LEFT && key != KEY_RIGHT) ||
       (input_method != METHOD_CLICK && input_method != METHOD_KEYBOARD)) {
     throw InvalidValueError("ページ送り設定が不正です");
   }

@@ -10,6 +10,9 @@ namespace folivex {
 
 inline constexpr const char* SPLIT_RIGHT_TO_LEFT = "右→左";
 inline constexpr const char* SPLIT_LEFT_TO_RIGHT = "左→右";
+// The page-turn keys as settings and the desktop name them.
+inline constexpr const char* KEY_LEFT = "Left";
+inline constexpr const char* KEY_RIGHT = "Right";
 inline constexpr const char* METHOD_CLICK = "click";
 inline constexpr const char* METHOD_KEYBOARD = "keyboard";
 // The languages that text can be recognised in, as config.csv names them: Japanese written
@@ -51,7 +54,7 @@ using WindowHandle = std::uint64_t;
 // count and interval stay text as typed; they are parsed where they are used.
 struct Settings {
   std::string save_dir;
-  std::string key = "Left";
+  std::string key = KEY_LEFT;
   std::string count = "1";
   std::string interval = "1.0";
   bool split = false;

@@ -5,29 +5,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFont>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMargins>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
-#include <QWidget>
+#include <QScopeGuard>
 
-#include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <vector>
 
-#include "core/capture_service.h"
 #include "core/errors.h"
-#include "core/image_library.h"
 #include "core/os_error.h"
 #include "core/paths.h"
-#include "core/pdf_builder.h"
 #include "core/unicode_text.h"
 #include "store/config_repository.h"
 #include "ui/base_folder.h"
@@ -42,9 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The progress bar counts hundredths of a percent so that fractions are not rounded away.
-constexpr int PROGRESS_SCALE = 100;
-
 QString qt(const std::string& text) {
   return QString::fromStdString(text);
 }
@@ -55,37 +43,6 @@ std::string text_of(const QLineEdit* field) {
 void set_field(QLineEdit* field, const std::string& text) {
   field->setEnabled(true);
   field->setText(qt(text));
-}
-
-int char_width(const QWidget* widget, int chars) {
-  return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * chars;
-}
-
-// Counted in characters, but never narrower than the label: full-width Japanese text is about
-// two characters a glyph, and some fonts (Wine's) would clip "ウィンドウ選択" at 12.
-int button_width(const QPushButton* button, int chars) {
-  return std::max(char_width(button, chars), button->sizeHint().width());
-}
-
-// A container spanning the grid's four columns with 5 pixels left and right.
-QHBoxLayout* add_strip(QGridLayout* grid, int row, bool stretch) {
-  auto* strip = new QWidget;
-  auto* layout = new QHBoxLayout(strip);
-  layout->setContentsMargins(5, 0, 5, 0);
-  grid->addWidget(strip, row, 0, 1, 4, stretch ? Qt::Alignment() : Qt::AlignLeft);
-  return layout;
-}
-
-// Places `widget` in the grid with gaps around it (a margin on the widget itself would not
-// move it), stretched over its cells or at their left edge.
-void add_padded(QGridLayout* grid, QWidget* widget, int row, int column, int column_span,
-                QMargins gaps, bool fill) {
-  auto* cell = new QWidget;
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(gaps);
-  layout->addWidget(widget, fill ? 1 : 0);
-  if (!fill) layout->addStretch(1);
-  grid->addWidget(cell, row, column, 1, column_span);
 }
 
 // Shows a text value in radio buttons: the matching one checked, none when nothing matches.
@@ -107,11 +64,27 @@ void bind_choice(QButtonGroup* group, ValueHolder<std::string>& holder) {
   }
 }
 
-QRadioButton* choice_button(QButtonGroup* group, const char* text, const char* value) {
-  auto* button = new QRadioButton(QString::fromUtf8(text));
-  button->setProperty("value", QString::fromUtf8(value));
-  group->addButton(button);
-  return button;
+// Disables a picker's button while its picker is open. `restore` runs however the action ends,
+// unless the main window (and the button with it) went away meanwhile.
+template <class Restore>
+auto hold_button(QPushButton* button, const QPointer<QWidget>& root, Restore restore) {
+  button->setEnabled(false);
+  return qScopeGuard([&root, restore] {
+    if (root) restore();
+  });
+}
+
+fs::path make_output_folder(const fs::path& base_dir) {
+  // Shown to the user: with the platform's separators (Qt gives the program's folder with "/"
+  // on Windows too).
+  const fs::path folder = (base_dir / PDF_OUTPUT_DIR).make_preferred();
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error || !fs::is_directory(folder)) {
+    throw FileSystemError("出力フォルダを作成できません: " + path_to_utf8(folder) +
+                          (error ? ": " + os_error_message(error) : ""));
+  }
+  return folder;
 }
 
 }  // namespace
@@ -127,220 +100,108 @@ std::string rect_text(const Rect& rect) {
          std::to_string(rect.right) + ", " + std::to_string(rect.bottom) + ")";
 }
 
-std::string completion_text(const CaptureResult& result) {
-  if (!result.book_ended) return "PDF作成完了";
-  return "ページが変わらなくなったため、" + std::to_string(result.pages) + " ページで終了しました";
-}
-
 App::App(AppParts parts)
     : _windows(parts.windows ? parts.windows : std::make_shared<WindowRepository>()),
-      _cancel(std::make_shared<CancelSignal>()),
-      _service(std::move(parts.service)),
-      _make_desktop(parts.make_desktop ? std::move(parts.make_desktop)
-                                       : [] { return std::make_unique<WindowsDesktop>(); }),
       _dialogs(parts.dialogs ? parts.dialogs : std::make_shared<QtDialogs>()),
-      _pickers(parts.pickers ? parts.pickers : std::make_shared<ScreenPickers>(_windows)) {
-  // Held here until construction succeeds, so that a failed start-up leaves no window.
-  std::unique_ptr<QWidget> made_root(parts.root ? nullptr : new QWidget);
-  _root = parts.root ? parts.root : made_root.get();
-  _root->setWindowTitle(APP_TITLE);
-  _root->setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
-
-  _base_dir =
-      parts.base_dir
-          ? *parts.base_dir
-          : choose_base_dir(path_from_utf8(QApplication::applicationDirPath().toStdString()));
-  // Shown to the user: with the platform's separators (Qt gives the program's folder with "/"
-  // on Windows too).
-  _default_save = (_base_dir / PDF_OUTPUT_DIR).make_preferred();
-  std::error_code error;
-  fs::create_directories(_default_save, error);
-  if (error || !fs::is_directory(_default_save)) {
-    throw FileSystemError("出力フォルダを作成できません: " + path_to_utf8(_default_save) +
-                          (error ? ": " + os_error_message(error) : ""));
-  }
-  _config_path = _base_dir / CONFIG_CSV;
+      _pickers(parts.pickers ? parts.pickers : std::make_shared<ScreenPickers>(_windows)),
+      _base_dir(parts.base_dir ? *parts.base_dir
+                               : choose_base_dir(path_from_utf8(
+                                     QApplication::applicationDirPath().toStdString()))),
+      _default_save(make_output_folder(_base_dir)),
+      _config_path(_base_dir / CONFIG_CSV) {
   _repository =
       parts.repository ? parts.repository : std::make_shared<CsvSettingsRepository>(_config_path);
-
-  build_ui();
+  // Held here until construction succeeds, so that a failed start-up leaves no window.
+  auto made_root = std::make_unique<QWidget>();
+  _root = made_root.get();
+  _runs = std::make_unique<RunController>(
+      std::move(parts.service),
+      parts.make_desktop ? std::move(parts.make_desktop)
+                         : [] { return std::make_unique<WindowsDesktop>(); },
+      _dialogs, _root);
+  _ui = build_main_window_ui(*_root, *this, path_to_utf8(_default_save));
+  _bind_controls();
   load_config();
   _loading = false;
   _root->installEventFilter(this);
-  _owns_root = made_root.release() != nullptr;
-  QTimer::singleShot(POLL_MS, this, [this] { _poll_events(); });
+  made_root.release();
 }
 
 App::~App() {
-  if (_cancel) _cancel->set();
-  if (_worker.joinable()) _worker.join();
-  if (_root) _root->removeEventFilter(this);
-  if (_owns_root) delete _root;
+  _runs.reset();
+  _destroy_window();
 }
 
 int App::run() {
   if (!_root) return 0;
   connect(_root, &QObject::destroyed, qApp, &QCoreApplication::quit);
   _root->show();
-  const int code = QApplication::exec();
-  if (_worker.joinable()) _worker.join();
-  return code;
+  return QApplication::exec();
 }
 
-void App::build_ui() {
-  auto* grid = new QGridLayout(_root);
-  grid->setContentsMargins(0, 4, 0, 4);
-  // Eleven rows share 340 pixels: keep the rows tight.
-  grid->setVerticalSpacing(1);
-  grid->setColumnStretch(0, 1);
+void App::_destroy_window() {
+  if (!_root) return;
+  _root->removeEventFilter(this);
+  delete _root;
+}
 
-  // Row 0: output folder.
-  QHBoxLayout* row0 = add_strip(grid, 0, true);
-  row0->addWidget(new QLabel("保存先"));
-  save_entry = new QLineEdit(qt(path_to_utf8(_default_save)));
-  row0->addSpacing(5);
-  row0->addWidget(save_entry, 1);
-  row0->addSpacing(5);
-  auto* browse_dir_btn = new QPushButton("参照");
-  browse_dir_btn->setFixedWidth(button_width(browse_dir_btn, 6));
-  row0->addWidget(browse_dir_btn);
-  connect(browse_dir_btn, &QPushButton::clicked, this, [this] { browse_dir(); });
-
-  // Row 1: page-turn key, page count, interval.
-  QHBoxLayout* row1 = add_strip(grid, 1, false);
-  row1->addWidget(new QLabel("ページ送り"));
-  _key_group = new QButtonGroup(this);
-  left_key_btn = choice_button(_key_group, "左", "Left");
-  right_key_btn = choice_button(_key_group, "右", "Right");
-  row1->addWidget(left_key_btn);
-  row1->addWidget(right_key_btn);
-  row1->addSpacing(10);
-  row1->addWidget(new QLabel("ページ数"));
-  count = new QLineEdit(DEFAULT_PAGE_COUNT);
-  count->setFixedWidth(char_width(count, 5));
-  row1->addWidget(count);
-  row1->addSpacing(10);
-  row1->addWidget(new QLabel("間隔"));
-  interval = new QLineEdit(DEFAULT_INTERVAL);
-  interval->setFixedWidth(char_width(interval, 5));
-  row1->addWidget(interval);
-
-  // Row 2: splitting.
-  QHBoxLayout* row2 = add_strip(grid, 2, false);
-  split_check = new QCheckBox("画面分割");
-  row2->addWidget(split_check);
-  split_combo = new QComboBox;
-  split_combo->addItems({"右→左", "左→右"});
-  split_combo->setMinimumWidth(char_width(split_combo, 7));
-  split_combo->setEnabled(false);
-  row2->addWidget(split_combo);
-  // Right-aligned under the interval, which it turns into the longest wait for a change.
-  row2->addStretch(1);
-  wait_check = new QCheckBox("ページの変化を待つ");
-  row2->addWidget(wait_check);
-  row2->addSpacing(5);
-
-  // Row 3: page-turn method.
-  QHBoxLayout* row3 = add_strip(grid, 3, false);
-  row3->addWidget(new QLabel("操作方法"));
-  _method_group = new QButtonGroup(this);
-  click_method_btn = choice_button(_method_group, "クリック", METHOD_CLICK);
-  keyboard_method_btn = choice_button(_method_group, "キーボード", METHOD_KEYBOARD);
-  row3->addWidget(click_method_btn);
-  row3->addWidget(keyboard_method_btn);
-
-  // Row 4: click point.
-  QHBoxLayout* row4 = add_strip(grid, 4, true);
-  click_point_btn = new QPushButton("クリック位置選択");
-  row4->addWidget(click_point_btn);
-  row4->addSpacing(5);
-  click_point_label = new QLabel(NO_CLICK_POINT_TEXT);
-  click_point_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  row4->addWidget(click_point_label, 1);
-  connect(click_point_btn, &QPushButton::clicked, this, [this] { set_click_point(); });
-
-  // Rows 5 and 6: capture rectangle and target window.
-  const auto add_picker_row = [&](int row, const char* button_text, const char* label_text,
-                                  QPushButton*& button, QLabel*& label) {
-    button = new QPushButton(button_text);
-    button->setFixedWidth(button_width(button, 12));
-    add_padded(grid, button, row, 0, 1, QMargins(5, 0, 5, 0), false);
-    label = new QLabel(label_text);
-    // Window titles are other programs' text: "<b>" is shown, not obeyed.
-    label->setTextFormat(Qt::PlainText);
-    label->setMinimumWidth(char_width(label, 40));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(label, row, 1, 1, 3, Qt::AlignLeft);
-  };
-  add_picker_row(5, "座標選択", NO_COORDS_TEXT, coord_btn, coord_label);
-  add_picker_row(6, "ウィンドウ選択", NO_WINDOW_TEXT, window_btn, window_label);
-  connect(coord_btn, &QPushButton::clicked, this, [this] {
+void App::_bind_controls() {
+  connect(_ui.browse_dir_btn, &QPushButton::clicked, this, [this] { browse_dir(); });
+  connect(_ui.click_point_btn, &QPushButton::clicked, this, [this] { set_click_point(); });
+  connect(_ui.coord_btn, &QPushButton::clicked, this, [this] {
     if (set_coords()) save_config();
   });
-  connect(window_btn, &QPushButton::clicked, this, [this] { select_window(); });
-
-  // Rows 7 and 8: cover.
-  cover_check = new QCheckBox("表紙画像");
-  add_padded(grid, cover_check, 7, 0, 1, QMargins(5, 0, 5, 0), false);
-  QHBoxLayout* row8 = add_strip(grid, 8, true);
-  cover_entry = new QLineEdit;
-  cover_entry->setEnabled(false);
-  row8->addWidget(cover_entry, 1);
-  row8->addSpacing(5);
-  cover_btn = new QPushButton("参照");
-  cover_btn->setFixedWidth(button_width(cover_btn, 6));
-  cover_btn->setEnabled(false);
-  row8->addWidget(cover_btn);
-  connect(cover_btn, &QPushButton::clicked, this, [this] { browse_cover(); });
-
-  // Rows 9 and 10: start and progress.
-  start_btn = new QPushButton("開始");
-  QFont bold(QApplication::font().family(), 10, QFont::Bold);
-  start_btn->setFont(bold);
-  start_btn->setFixedHeight(QFontMetrics(bold).lineSpacing() * 2 + 6);
-  add_padded(grid, start_btn, 9, 0, 4, QMargins(5, 5, 5, 5), true);
-  connect(start_btn, &QPushButton::clicked, this, [this] { run_process(); });
-  progress = new QProgressBar;
-  progress->setRange(0, 100 * PROGRESS_SCALE);
-  progress->setValue(0);
-  progress->setTextVisible(false);
-  progress->setFixedWidth(PROGRESS_LENGTH);
-  add_padded(grid, progress, 10, 0, 4, QMargins(5, 0, 5, 0), false);
+  connect(_ui.window_btn, &QPushButton::clicked, this, [this] { select_window(); });
+  connect(_ui.cover_btn, &QPushButton::clicked, this, [this] { browse_cover(); });
+  connect(_ui.start_btn, &QPushButton::clicked, this, [this] { run_process(); });
+  connect(_runs.get(), &RunController::running_changed, this,
+          [this](bool running) { _show_running(running); });
+  connect(_runs.get(), &RunController::progress_changed, this, [this](double percent) {
+    _ui.progress->setValue(int(std::lround(percent * PROGRESS_SCALE)));
+  });
 
   // Value holders and the saves they trigger.
-  bind_choice(_key_group, key_var);
-  key_var.listen([this] { save_config(); });
-  bind_choice(_method_group, input_method);
-  input_method.listen([this] {
+  bind_choice(_ui.key_group, _values.key);
+  _values.key.listen([this] { save_config(); });
+  bind_choice(_ui.method_group, _values.input_method);
+  _values.input_method.listen([this] {
     update_click_state();
     save_config();
   });
-  split_var.listen([this] { split_check->setChecked(split_var.get()); });
-  connect(split_check, &QCheckBox::clicked, this, [this](bool on) {
-    split_var.set(on);
+  _values.split.listen([this] { _ui.split_check->setChecked(_values.split.get()); });
+  connect(_ui.split_check, &QCheckBox::clicked, this, [this](bool on) {
+    _values.split.set(on);
     update_split_state();
     save_config();
   });
   const auto show_order = [this] {
-    split_combo->setCurrentIndex(split_combo->findText(qt(split_order.get())));
+    _ui.split_combo->setCurrentIndex(_ui.split_combo->findText(qt(_values.split_order.get())));
   };
   show_order();
-  split_order.listen(show_order);
-  split_order.listen([this] { save_config(); });
-  connect(split_combo, &QComboBox::activated, this,
-          [this](int index) { split_order.set(split_combo->itemText(index).toStdString()); });
-  cover_var.listen([this] { cover_check->setChecked(cover_var.get()); });
-  connect(cover_check, &QCheckBox::clicked, this, [this](bool on) {
-    cover_var.set(on);
+  _values.split_order.listen(show_order);
+  _values.split_order.listen([this] { save_config(); });
+  connect(_ui.split_combo, &QComboBox::activated, this, [this](int index) {
+    _values.split_order.set(_ui.split_combo->itemText(index).toStdString());
+  });
+  _values.cover.listen([this] { _ui.cover_check->setChecked(_values.cover.get()); });
+  connect(_ui.cover_check, &QCheckBox::clicked, this, [this](bool on) {
+    _values.cover.set(on);
     update_cover_state();
     save_config();
   });
-  wait_var.listen([this] { wait_check->setChecked(wait_var.get()); });
-  connect(wait_check, &QCheckBox::clicked, this, [this](bool on) {
-    wait_var.set(on);
+  _values.wait_for_change.listen(
+      [this] { _ui.wait_check->setChecked(_values.wait_for_change.get()); });
+  connect(_ui.wait_check, &QCheckBox::clicked, this, [this](bool on) {
+    _values.wait_for_change.set(on);
     save_config();
   });
-  for (QLineEdit* field : {save_entry, count, interval}) field->installEventFilter(this);
+  for (QLineEdit* field : {_ui.save_entry, _ui.count, _ui.interval}) {
+    field->installEventFilter(this);
+  }
+}
+
+bool App::_typed_field(const QObject* object) const {
+  return object == _ui.save_entry || object == _ui.count || object == _ui.interval;
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
@@ -350,83 +211,91 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   // Hiding the window on a close request takes the focus too; closing saves nothing.
-  if (event->type() == QEvent::FocusOut && !_closing &&
-      (watched == save_entry || watched == count || watched == interval)) {
+  if (event->type() == QEvent::FocusOut && !_runs->closing() && _typed_field(watched)) {
     save_config();
   }
   return QObject::eventFilter(watched, event);
 }
 
+void App::_show_running(bool running) {
+  update_click_state();
+  for (QPushButton* button : {_ui.start_btn, _ui.coord_btn, _ui.window_btn}) {
+    button->setEnabled(!running);
+  }
+}
+
 void App::update_click_state() {
-  const std::string& method = input_method.get();
-  click_point_btn->setEnabled(method == METHOD_CLICK && !_running);
-  left_key_btn->setEnabled(method == METHOD_KEYBOARD && !_running);
-  right_key_btn->setEnabled(method == METHOD_KEYBOARD && !_running);
-  click_point_label->setText(_click_point ? qt("クリック位置 (" + std::to_string(_click_point->x) +
-                                               ", " + std::to_string(_click_point->y) + ")")
-                                          : QString(NO_CLICK_POINT_TEXT));
+  const std::string& method = _values.input_method.get();
+  const bool idle = !_runs->running();
+  _ui.click_point_btn->setEnabled(method == METHOD_CLICK && idle);
+  _ui.left_key_btn->setEnabled(method == METHOD_KEYBOARD && idle);
+  _ui.right_key_btn->setEnabled(method == METHOD_KEYBOARD && idle);
+  _ui.click_point_label->setText(_click_point
+                                     ? qt("クリック位置 (" + std::to_string(_click_point->x) +
+                                          ", " + std::to_string(_click_point->y) + ")")
+                                     : QString(NO_CLICK_POINT_TEXT));
 }
 
 void App::update_cover_state() {
-  cover_entry->setEnabled(cover_var.get());
-  cover_btn->setEnabled(cover_var.get());
+  _ui.cover_entry->setEnabled(_values.cover.get());
+  _ui.cover_btn->setEnabled(_values.cover.get());
 }
 
 void App::update_split_state() {
-  split_combo->setEnabled(split_var.get());
+  _ui.split_combo->setEnabled(_values.split.get());
 }
 
 void App::browse_dir() {
   const std::optional<std::string> folder = _dialogs->choose_folder(_root);
   if (!folder) return;
-  save_entry->setText(qt(*folder));
+  _ui.save_entry->setText(qt(*folder));
   save_config();
 }
 
 void App::browse_cover() {
   const std::optional<std::string> file = _dialogs->choose_image(_root);
   if (!file) return;
-  cover_entry->setText(qt(*file));
+  _ui.cover_entry->setText(qt(*file));
   save_config();
 }
 
-Settings App::_settings() const {
-  return Settings{.save_dir = text_of(save_entry),
-                  .key = key_var.get(),
-                  .count = text_of(count),
-                  .interval = text_of(interval),
-                  .split = split_var.get(),
-                  .split_order = split_order.get(),
-                  .cover_enabled = cover_var.get(),
-                  .cover_path = text_of(cover_entry),
+Settings App::settings() const {
+  return Settings{.save_dir = text_of(_ui.save_entry),
+                  .key = _values.key.get(),
+                  .count = text_of(_ui.count),
+                  .interval = text_of(_ui.interval),
+                  .split = _values.split.get(),
+                  .split_order = _values.split_order.get(),
+                  .cover_enabled = _values.cover.get(),
+                  .cover_path = text_of(_ui.cover_entry),
                   .coords = _coords,
-                  .input_method = input_method.get(),
+                  .input_method = _values.input_method.get(),
                   .click_point = _click_point,
                   .window_title = _window_title,
                   .window_executable = _window_executable,
-                  .wait_for_change = wait_var.get()};
+                  .wait_for_change = _values.wait_for_change.get()};
 }
 
 void App::load_config() {
   _loading = true;
   try {
     const Settings s = _repository->load(Settings{.save_dir = path_to_utf8(_default_save)});
-    set_field(save_entry, s.save_dir);
-    set_field(count, s.count);
-    set_field(interval, s.interval);
-    set_field(cover_entry, s.cover_path);
-    key_var.set(s.key);
-    split_var.set(s.split);
-    split_order.set(s.split_order);
-    cover_var.set(s.cover_enabled);
-    wait_var.set(s.wait_for_change);
-    input_method.set(s.input_method);
+    set_field(_ui.save_entry, s.save_dir);
+    set_field(_ui.count, s.count);
+    set_field(_ui.interval, s.interval);
+    set_field(_ui.cover_entry, s.cover_path);
+    _values.key.set(s.key);
+    _values.split.set(s.split);
+    _values.split_order.set(s.split_order);
+    _values.cover.set(s.cover_enabled);
+    _values.wait_for_change.set(s.wait_for_change);
+    _values.input_method.set(s.input_method);
     _coords = s.coords;
     _click_point = s.click_point;
     _window_title = s.window_title;
     _window_executable = s.window_executable;
     restore_window();
-    coord_label->setText(_coords ? qt(rect_text(*_coords)) : QString(NO_COORDS_TEXT));
+    _ui.coord_label->setText(_coords ? qt(rect_text(*_coords)) : QString(NO_COORDS_TEXT));
   } catch (const Error& failure) {
     _dialogs->warning(_root, "設定", std::string("設定を読み込めませんでした: ") + failure.what());
   }
@@ -448,124 +317,32 @@ void App::restore_window() {
   }
   _target_hwnd = found ? found->hwnd : 0;
   const std::string text = found ? found->title : "再選択: " + _window_title;
-  window_label->setText(qt(first_code_points(text, MAX_LABEL_LEN)));
+  _ui.window_label->setText(qt(first_code_points(text, MAX_LABEL_LEN)));
 }
 
 void App::save_config() {
   if (_loading) return;
   try {
-    _repository->save(_settings());
+    _repository->save(settings());
   } catch (const Error& failure) {
     log_failure("設定保存失敗", failure);
     _dialogs->error(_root, "エラー", std::string("設定を保存できません: ") + failure.what());
   }
 }
 
-void App::_make_service() {
-  _desktop = _make_desktop();
-  _pdf_writer = std::make_unique<PdfWriter>();
-  _service =
-      std::make_shared<CaptureService>(*_desktop, *_pdf_writer, 1.0, steady_clock(), log_warning);
-}
-
 void App::run_process() {
-  if (_running || _closing) return;
-  const CaptureRequest request{_settings(), _target_hwnd};
-  try {
-    request.validate();
-    if (!_service) _make_service();
-    // Here rather than on the worker, so that a libvips that cannot start fails this Start.
-    ensure_image_library();
-  } catch (const std::exception& failure) {
-    _dialogs->error(_root, "エラー", failure.what());
-    return;
-  }
-  save_config();
-  _running = true;
-  update_click_state();
-  _cancel = std::make_shared<CancelSignal>();
-  start_btn->setEnabled(false);
-  coord_btn->setEnabled(false);
-  window_btn->setEnabled(false);
-  progress->setValue(0);
-  // The previous worker has posted its last event already; it only has to end.
-  if (_worker.joinable()) _worker.join();
-  _worker_finished = std::make_shared<std::atomic<bool>>(false);
-  _worker = std::thread(&App::_execute, this, request, _service, _cancel, _worker_finished);
-}
-
-void App::_execute(CaptureRequest request, std::shared_ptr<CaptureRunner> service,
-                   std::shared_ptr<CancelSignal> cancel,
-                   std::shared_ptr<std::atomic<bool>> finished) {
-  try {
-    std::optional<CaptureResult> result = service->run(request, *cancel, [this](double percent) {
-      _events.post(RunEvent{.kind = RunEvent::Kind::PROGRESS, .percent = percent});
-    });
-    _events.post(RunEvent{.kind = RunEvent::Kind::DONE, .result = std::move(result)});
-  } catch (const std::exception& failure) {
-    log_failure("撮影処理失敗", failure);
-    _events.post(RunEvent{.kind = RunEvent::Kind::FAILURE, .message = failure.what()});
-  } catch (...) {
-    log_failure("撮影処理失敗");
-    _events.post(
-        RunEvent{.kind = RunEvent::Kind::FAILURE, .message = "不明なエラーで中断しました"});
-  }
-  finished->store(true);
-}
-
-void App::_poll_events() {
-  while (std::optional<RunEvent> event = _events.take()) {
-    if (event->kind == RunEvent::Kind::PROGRESS) {
-      progress->setValue(int(std::lround(event->percent * PROGRESS_SCALE)));
-    } else {
-      _finish_run(*event);
-    }
-  }
-  const bool worker_alive = _worker_finished && !_worker_finished->load();
-  if (_closing && !worker_alive) {
-    if (_worker.joinable()) _worker.join();
-    if (_root) {
-      _root->removeEventFilter(this);
-      delete _root;
-    }
-    return;
-  }
-  QTimer::singleShot(POLL_MS, this, [this] { _poll_events(); });
-}
-
-void App::_finish_run(const RunEvent& event) {
-  _running = false;
-  update_click_state();
-  start_btn->setEnabled(true);
-  coord_btn->setEnabled(true);
-  window_btn->setEnabled(true);
-  progress->setValue(0);
-  if (_closing) return;
-  if (event.kind == RunEvent::Kind::FAILURE) {
-    _dialogs->error(_root, "エラー", event.message);
-  } else if (!event.result) {
-    _dialogs->information(_root, "中断", "処理を中断しました");
-  } else {
-    const std::string text = completion_text(*event.result);
-    // A run that ended early is worth a line next to the warnings of its pages.
-    if (event.result->book_ended) log_warning(text);
-    _dialogs->information(_root, "完了", text);
-  }
+  _runs->start(CaptureRequest{settings(), _target_hwnd}, [this] { save_config(); });
 }
 
 void App::stop_process() {
-  _cancel->set();
+  _runs->cancel();
 }
 
 void App::close() {
   // Hiding takes the focus away while closing, when a field's own save on losing it is
   // skipped: the field that has it saves now, so that a value typed into it is kept.
-  const QWidget* focused = _root->focusWidget();
-  if (!_closing && (focused == save_entry || focused == count || focused == interval)) {
-    save_config();
-  }
-  _closing = true;
-  stop_process();
+  if (!_runs->closing() && _typed_field(_root->focusWidget())) save_config();
+  _runs->close([this] { _destroy_window(); });
   _root->hide();
 }
 
@@ -574,29 +351,32 @@ App::PickerEnd App::_run_picker(const std::function<void()>& pick) {
     pick();
   } catch (const std::exception& failure) {
     if (!_root) return PickerEnd::WINDOW_GONE;
-    if (!_closing) _dialogs->error(_root, "エラー", failure.what());
+    if (!_runs->closing()) _dialogs->error(_root, "エラー", failure.what());
     return PickerEnd::FAILED;
   }
   return _root ? PickerEnd::CLOSED : PickerEnd::WINDOW_GONE;
 }
 
 bool App::set_coords() {
-  coord_btn->setEnabled(false);
   std::optional<Rect> picked;
-  const PickerEnd end = _run_picker([&] { picked = _pickers->pick_rect(_root, _coords); });
+  PickerEnd end;
+  {
+    const auto restore =
+        hold_button(_ui.coord_btn, _root, [this] { _ui.coord_btn->setEnabled(!_runs->running()); });
+    end = _run_picker([&] { picked = _pickers->pick_rect(_root, _coords); });
+  }
   if (end == PickerEnd::WINDOW_GONE) return false;
-  coord_btn->setEnabled(true);
   if (!picked) return end == PickerEnd::CLOSED;
   _coords = picked;
-  coord_label->setText(qt(rect_text(*picked)));
+  _ui.coord_label->setText(qt(rect_text(*picked)));
   update_click_state();
   save_config();
   return true;
 }
 
 void App::set_click_point() {
-  if (_running) return;
-  click_point_btn->setEnabled(false);
+  if (_runs->running()) return;
+  const auto restore = hold_button(_ui.click_point_btn, _root, [this] { update_click_state(); });
   std::optional<Point> picked;
   if (_run_picker([&] { picked = _pickers->pick_point(_root); }) == PickerEnd::WINDOW_GONE) {
     return;
@@ -605,33 +385,31 @@ void App::set_click_point() {
     _click_point = picked;
     save_config();
   }
-  update_click_state();
 }
 
 void App::select_window() {
-  window_btn->setEnabled(false);
+  const auto restore =
+      hold_button(_ui.window_btn, _root, [this] { _ui.window_btn->setEnabled(!_runs->running()); });
   std::optional<ChosenWindow> chosen;
   if (_run_picker([&] { chosen = _pickers->pick_window(_root); }) == PickerEnd::WINDOW_GONE) {
     return;
   }
   try {
-    if (chosen) {
-      _target_hwnd = chosen->hwnd;
-      _window_title = chosen->title;
-      _window_executable = "";
-      for (const WindowInfo& info : _windows->list_windows()) {
-        if (info.hwnd == _target_hwnd) {
-          _window_executable = info.executable;
-          break;
-        }
+    if (!chosen) return;
+    _target_hwnd = chosen->hwnd;
+    _window_title = chosen->title;
+    _window_executable = "";
+    for (const WindowInfo& info : _windows->list_windows()) {
+      if (info.hwnd == _target_hwnd) {
+        _window_executable = info.executable;
+        break;
       }
-      window_label->setText(qt(first_code_points(_window_title, MAX_LABEL_LEN)));
-      save_config();
     }
+    _ui.window_label->setText(qt(first_code_points(_window_title, MAX_LABEL_LEN)));
+    save_config();
   } catch (const std::exception& failure) {
     _dialogs->error(_root, "エラー", failure.what());
   }
-  window_btn->setEnabled(true);
 }
 
 }  // namespace folivex

@@ -28,9 +28,6 @@ using Action = testing::ControlledRunner::Action;
 std::string text(const QLabel* label) {
   return label->text().toStdString();
 }
-std::string text(const QLineEdit* field) {
-  return field->text().toStdString();
-}
 
 void lose_focus(QWidget* widget) {
   QFocusEvent out(QEvent::FocusOut);
@@ -92,27 +89,27 @@ TEST_F(AppTest, FirstStartShowsTheDefaults) {
   EXPECT_EQ(a.root()->windowTitle(), "Folivex");
   EXPECT_EQ(a.root()->size(), QSize(460, 340));
   EXPECT_EQ(a.root()->minimumSize(), a.root()->maximumSize());
-  EXPECT_EQ(text(a.save_entry), path_to_utf8((folder / "pdfOutput").make_preferred()));
+  EXPECT_EQ(a.settings().save_dir, path_to_utf8((folder / "pdfOutput").make_preferred()));
   EXPECT_TRUE(fs::is_directory(folder / "pdfOutput"));
-  EXPECT_EQ(text(a.count), "1");
-  EXPECT_EQ(text(a.interval), "1.0");
-  EXPECT_TRUE(a.left_key_btn->isChecked());
-  EXPECT_FALSE(a.left_key_btn->isEnabled());
-  EXPECT_FALSE(a.right_key_btn->isEnabled());
-  EXPECT_TRUE(a.click_method_btn->isChecked());
-  EXPECT_TRUE(a.click_point_btn->isEnabled());
-  EXPECT_FALSE(a.split_check->isChecked());
-  EXPECT_EQ(a.split_combo->currentText(), "右→左");
-  EXPECT_FALSE(a.split_combo->isEnabled());
-  EXPECT_EQ(text(a.click_point_label), "未指定：クリック位置を選択してください");
-  EXPECT_EQ(text(a.coord_label), "未設定");
-  EXPECT_EQ(text(a.window_label), "未選択");
-  EXPECT_FALSE(a.cover_check->isChecked());
-  EXPECT_FALSE(a.cover_entry->isEnabled());
-  EXPECT_FALSE(a.cover_btn->isEnabled());
-  EXPECT_EQ(a.wait_check->text(), "ページの変化を待つ");
-  EXPECT_FALSE(a.wait_check->isChecked());
-  EXPECT_EQ(a.progress->value(), 0);
+  EXPECT_EQ(a.settings().count, "1");
+  EXPECT_EQ(a.settings().interval, "1.0");
+  EXPECT_TRUE(a.ui().left_key_btn->isChecked());
+  EXPECT_FALSE(a.ui().left_key_btn->isEnabled());
+  EXPECT_FALSE(a.ui().right_key_btn->isEnabled());
+  EXPECT_TRUE(a.ui().click_method_btn->isChecked());
+  EXPECT_TRUE(a.ui().click_point_btn->isEnabled());
+  EXPECT_FALSE(a.ui().split_check->isChecked());
+  EXPECT_EQ(a.ui().split_combo->currentText(), "右→左");
+  EXPECT_FALSE(a.ui().split_combo->isEnabled());
+  EXPECT_EQ(text(a.ui().click_point_label), "未指定：クリック位置を選択してください");
+  EXPECT_EQ(text(a.ui().coord_label), "未設定");
+  EXPECT_EQ(text(a.ui().window_label), "未選択");
+  EXPECT_FALSE(a.ui().cover_check->isChecked());
+  EXPECT_FALSE(a.ui().cover_entry->isEnabled());
+  EXPECT_FALSE(a.ui().cover_btn->isEnabled());
+  EXPECT_EQ(a.ui().wait_check->text(), "ページの変化を待つ");
+  EXPECT_FALSE(a.ui().wait_check->isChecked());
+  EXPECT_EQ(a.ui().progress->value(), 0);
   EXPECT_TRUE(repository->saves.empty());
   EXPECT_TRUE(dialogs->boxes.empty());
   EXPECT_TRUE(desktop.acquired.empty()) << "no saved window, so no enumeration";
@@ -144,30 +141,30 @@ TEST_F(AppTest, OutputFolderThatCannotBeMadeStopsStartUp) {
 
 TEST_F(AppTest, StateRulesFollowTheValues) {
   App& a = start();
-  a.keyboard_method_btn->click();
-  EXPECT_TRUE(a.left_key_btn->isEnabled());
-  EXPECT_TRUE(a.right_key_btn->isEnabled());
-  EXPECT_FALSE(a.click_point_btn->isEnabled());
-  EXPECT_EQ(text(a.click_point_label), "未指定：クリック位置を選択してください");
-  a.click_method_btn->click();
-  EXPECT_FALSE(a.left_key_btn->isEnabled());
-  EXPECT_TRUE(a.click_point_btn->isEnabled());
+  a.ui().keyboard_method_btn->click();
+  EXPECT_TRUE(a.ui().left_key_btn->isEnabled());
+  EXPECT_TRUE(a.ui().right_key_btn->isEnabled());
+  EXPECT_FALSE(a.ui().click_point_btn->isEnabled());
+  EXPECT_EQ(text(a.ui().click_point_label), "未指定：クリック位置を選択してください");
+  a.ui().click_method_btn->click();
+  EXPECT_FALSE(a.ui().left_key_btn->isEnabled());
+  EXPECT_TRUE(a.ui().click_point_btn->isEnabled());
 
-  a.split_check->click();
-  EXPECT_TRUE(a.split_combo->isEnabled());
-  a.split_combo->setCurrentIndex(1);
-  Q_EMIT a.split_combo->activated(1);
-  a.split_check->click();
-  EXPECT_FALSE(a.split_combo->isEnabled());
-  EXPECT_EQ(a.split_combo->currentText(), "左→右");
+  a.ui().split_check->click();
+  EXPECT_TRUE(a.ui().split_combo->isEnabled());
+  a.ui().split_combo->setCurrentIndex(1);
+  Q_EMIT a.ui().split_combo->activated(1);
+  a.ui().split_check->click();
+  EXPECT_FALSE(a.ui().split_combo->isEnabled());
+  EXPECT_EQ(a.ui().split_combo->currentText(), "左→右");
 
-  a.cover_check->click();
-  EXPECT_TRUE(a.cover_entry->isEnabled());
-  EXPECT_TRUE(a.cover_btn->isEnabled());
-  a.cover_entry->setText("cover.png");
-  a.cover_check->click();
-  EXPECT_FALSE(a.cover_entry->isEnabled());
-  EXPECT_FALSE(a.cover_btn->isEnabled());
+  a.ui().cover_check->click();
+  EXPECT_TRUE(a.ui().cover_entry->isEnabled());
+  EXPECT_TRUE(a.ui().cover_btn->isEnabled());
+  a.ui().cover_entry->setText("cover.png");
+  a.ui().cover_check->click();
+  EXPECT_FALSE(a.ui().cover_entry->isEnabled());
+  EXPECT_FALSE(a.ui().cover_btn->isEnabled());
   EXPECT_EQ(repository->saves.back().cover_path, "cover.png");
   EXPECT_EQ(repository->saves.back().split_order, "左→右");
   EXPECT_FALSE(repository->saves.back().split);
@@ -190,28 +187,31 @@ TEST_P(SaveTriggers, SaveExactlyAsOftenAsTheirTriggerSays) {
 INSTANTIATE_TEST_SUITE_P(
     Controls, SaveTriggers,
     ::testing::Values(
-        TriggerCase{"OutputFolderLosesFocus", [](App& a, auto&) { lose_focus(a.save_entry); }, 1},
-        TriggerCase{"CountLosesFocus", [](App& a, auto&) { lose_focus(a.count); }, 1},
-        TriggerCase{"IntervalLosesFocus", [](App& a, auto&) { lose_focus(a.interval); }, 1},
-        TriggerCase{"CoverPathLosesFocus", [](App& a, auto&) { lose_focus(a.cover_entry); }, 0},
-        TriggerCase{"TypingInAField", [](App& a, auto&) { a.count->setText("5"); }, 0},
+        TriggerCase{"OutputFolderLosesFocus", [](App& a, auto&) { lose_focus(a.ui().save_entry); },
+                    1},
+        TriggerCase{"CountLosesFocus", [](App& a, auto&) { lose_focus(a.ui().count); }, 1},
+        TriggerCase{"IntervalLosesFocus", [](App& a, auto&) { lose_focus(a.ui().interval); }, 1},
+        TriggerCase{"CoverPathLosesFocus", [](App& a, auto&) { lose_focus(a.ui().cover_entry); },
+                    0},
+        TriggerCase{"TypingInAField", [](App& a, auto&) { a.ui().count->setText("5"); }, 0},
         TriggerCase{"KeyChosen",
                     [](App& a, auto&) {
-                      a.keyboard_method_btn->click();
-                      a.right_key_btn->click();
+                      a.ui().keyboard_method_btn->click();
+                      a.ui().right_key_btn->click();
                     },
                     2},
-        TriggerCase{"KeyWrittenByTheProgram", [](App& a, auto&) { a.key_var.set("Right"); }, 1},
-        TriggerCase{"MethodChosen", [](App& a, auto&) { a.keyboard_method_btn->click(); }, 1},
-        TriggerCase{"SplitToggled", [](App& a, auto&) { a.split_check->click(); }, 1},
-        TriggerCase{"OrderWritten", [](App& a, auto&) { a.split_order.set("左→右"); }, 1},
-        TriggerCase{"CoverToggled", [](App& a, auto&) { a.cover_check->click(); }, 1},
-        TriggerCase{"WaitToggled", [](App& a, auto&) { a.wait_check->click(); }, 1},
+        TriggerCase{"KeyWrittenByTheProgram", [](App& a, auto&) { a.values().key.set("Right"); },
+                    1},
+        TriggerCase{"MethodChosen", [](App& a, auto&) { a.ui().keyboard_method_btn->click(); }, 1},
+        TriggerCase{"SplitToggled", [](App& a, auto&) { a.ui().split_check->click(); }, 1},
+        TriggerCase{"OrderWritten", [](App& a, auto&) { a.values().split_order.set("左→右"); }, 1},
+        TriggerCase{"CoverToggled", [](App& a, auto&) { a.ui().cover_check->click(); }, 1},
+        TriggerCase{"WaitToggled", [](App& a, auto&) { a.ui().wait_check->click(); }, 1},
         TriggerCase{"FolderChosen",
                     [](App& a, auto& d) {
                       d.folder = "/books";
                       a.browse_dir();
-                      EXPECT_EQ(text(a.save_entry), "/books");
+                      EXPECT_EQ(a.settings().save_dir, "/books");
                     },
                     1},
         TriggerCase{"FolderChooserCancelled", [](App& a, auto&) { a.browse_dir(); }, 0},
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](App& a, auto& d) {
                       d.image = "/covers/c.png";
                       a.browse_cover();
-                      EXPECT_EQ(text(a.cover_entry), "/covers/c.png");
+                      EXPECT_EQ(a.settings().cover_path, "/covers/c.png");
                     },
                     1},
         TriggerCase{"CoverChooserCancelled", [](App& a, auto&) { a.browse_cover(); }, 0},
@@ -237,18 +237,18 @@ TEST_F(AppTest, LoadFillsTheControlsWithoutSaving) {
   s.coords = Rect{-1920, 0, -1, 1080};
   s.wait_for_change = true;
   App& a = start(s);
-  EXPECT_TRUE(a.wait_check->isChecked());
-  EXPECT_EQ(text(a.count), " 3 ");
-  EXPECT_EQ(text(a.interval), "abc");
-  EXPECT_TRUE(a.split_combo->isEnabled());
-  EXPECT_EQ(a.split_combo->currentText(), "左→右");
-  EXPECT_EQ(text(a.cover_entry), "/c.png");
-  EXPECT_FALSE(a.cover_entry->isEnabled());
-  EXPECT_TRUE(a.keyboard_method_btn->isChecked());
-  EXPECT_EQ(text(a.click_point_label), "クリック位置 (640, -12)");
-  EXPECT_EQ(text(a.coord_label), "(-1920, 0, -1, 1080)");
+  EXPECT_TRUE(a.ui().wait_check->isChecked());
+  EXPECT_EQ(a.settings().count, " 3 ");
+  EXPECT_EQ(a.settings().interval, "abc");
+  EXPECT_TRUE(a.ui().split_combo->isEnabled());
+  EXPECT_EQ(a.ui().split_combo->currentText(), "左→右");
+  EXPECT_EQ(a.settings().cover_path, "/c.png");
+  EXPECT_FALSE(a.ui().cover_entry->isEnabled());
+  EXPECT_TRUE(a.ui().keyboard_method_btn->isChecked());
+  EXPECT_EQ(text(a.ui().click_point_label), "クリック位置 (640, -12)");
+  EXPECT_EQ(text(a.ui().coord_label), "(-1920, 0, -1, 1080)");
   EXPECT_TRUE(repository->saves.empty());
-  lose_focus(a.count);
+  lose_focus(a.ui().count);
   ASSERT_EQ(repository->saves.size(), 1u);
   EXPECT_EQ(repository->saves[0], s) << "loading and saving again changes nothing";
 }
@@ -259,18 +259,18 @@ TEST_F(AppTest, HandEditedValuesSelectNothingAndSurviveASave) {
   s.input_method = "mouse";
   s.split_order = "右左";
   App& a = start(s);
-  EXPECT_FALSE(a.left_key_btn->isChecked());
-  EXPECT_FALSE(a.right_key_btn->isChecked());
-  EXPECT_FALSE(a.click_method_btn->isChecked());
-  EXPECT_FALSE(a.keyboard_method_btn->isChecked());
-  EXPECT_FALSE(a.left_key_btn->isEnabled());
-  EXPECT_FALSE(a.click_point_btn->isEnabled());
-  lose_focus(a.count);
+  EXPECT_FALSE(a.ui().left_key_btn->isChecked());
+  EXPECT_FALSE(a.ui().right_key_btn->isChecked());
+  EXPECT_FALSE(a.ui().click_method_btn->isChecked());
+  EXPECT_FALSE(a.ui().keyboard_method_btn->isChecked());
+  EXPECT_FALSE(a.ui().left_key_btn->isEnabled());
+  EXPECT_FALSE(a.ui().click_point_btn->isEnabled());
+  lose_focus(a.ui().count);
   ASSERT_EQ(repository->saves.size(), 1u);
   EXPECT_EQ(repository->saves[0].key, "Up");
   EXPECT_EQ(repository->saves[0].input_method, "mouse");
   EXPECT_EQ(repository->saves[0].split_order, "右左");
-  a.start_btn->click();
+  a.ui().start_btn->click();
   EXPECT_EQ(dialogs->boxes.back(), (Box{"error", "エラー", "ページ送り設定が不正です"}));
 }
 
@@ -280,16 +280,16 @@ TEST_F(AppTest, LoadFailureWarnsAndKeepsTheBuiltValues) {
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_EQ(dialogs->boxes[0],
             (Box{"warning", "設定", "設定を読み込めませんでした: 設定CSVの列数が不足しています"}));
-  EXPECT_EQ(text(a.count), "1");
-  EXPECT_EQ(text(a.save_entry), path_to_utf8((folder / "pdfOutput").make_preferred()));
+  EXPECT_EQ(a.settings().count, "1");
+  EXPECT_EQ(a.settings().save_dir, path_to_utf8((folder / "pdfOutput").make_preferred()));
   EXPECT_TRUE(repository->saves.empty());
 }
 
 TEST_F(AppTest, SaveFailureShowsAnErrorEveryTime) {
   App& a = start();
   repository->save_failure = [] { throw FileSystemError("disk full"); };
-  lose_focus(a.count);
-  lose_focus(a.count);
+  lose_focus(a.ui().count);
+  lose_focus(a.ui().count);
   EXPECT_EQ(dialogs->boxes,
             (std::vector<Box>{{"error", "エラー", "設定を保存できません: disk full"},
                               {"error", "エラー", "設定を保存できません: disk full"}}));
@@ -315,7 +315,7 @@ TEST_P(RestoreWindow, FindsTheSavedWindowOrAsksForANewOne) {
   s.window_executable = c.executable;
   App& a = start(s);
   EXPECT_EQ(a.target_hwnd(), c.hwnd);
-  EXPECT_EQ(text(a.window_label), c.label);
+  EXPECT_EQ(text(a.ui().window_label), c.label);
 }
 
 const std::string LONG_TITLE =
@@ -368,18 +368,18 @@ TEST_F(AppTest, FailedLookUpCountsAsNotFound) {
   desktop.enumeration_fails = true;
   App& a = start(runnable());
   EXPECT_EQ(a.target_hwnd(), 0u);
-  EXPECT_EQ(text(a.window_label), "再選択: Book");
+  EXPECT_EQ(text(a.ui().window_label), "再選択: Book");
   EXPECT_TRUE(dialogs->boxes.empty());
 }
 
 TEST_F(AppTest, RefusedStartSavesAndChangesNothing) {
   desktop.windows.clear();
   App& a = start(runnable());
-  a.start_btn->click();
+  a.ui().start_btn->click();
   EXPECT_EQ(dialogs->boxes, (std::vector<Box>{{"error", "エラー", "ウィンドウ未選択"}}));
   EXPECT_TRUE(repository->saves.empty());
   EXPECT_FALSE(a.running());
-  EXPECT_TRUE(a.start_btn->isEnabled());
+  EXPECT_TRUE(a.ui().start_btn->isEnabled());
   EXPECT_TRUE(runner->requests.empty());
 }
 
@@ -390,30 +390,30 @@ TEST_F(AppTest, RunReportsProgressAndEndsWithItsBox) {
                   {Action::Kind::PROGRESS, 75},
                   {Action::Kind::PROGRESS, 100},
                   {Action::Kind::RETURN, 0, CaptureResult{folder / "out" / "cap_output.pdf", 4}}});
-  a.start_btn->click();
+  a.ui().start_btn->click();
   EXPECT_TRUE(a.running());
   EXPECT_EQ(repository->saves.size(), 1u) << "saved before the run";
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{a.start_btn, a.coord_btn, a.window_btn, a.left_key_btn,
-                                       a.right_key_btn, a.click_point_btn}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{a.ui().start_btn, a.ui().coord_btn,
+                                                    a.ui().window_btn, a.ui().left_key_btn,
+                                                    a.ui().right_key_btn, a.ui().click_point_btn}) {
     EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
   }
-  EXPECT_TRUE(a.count->isEnabled());
+  EXPECT_TRUE(a.ui().count->isEnabled());
 
   runner->release(2);
-  ASSERT_TRUE(testing::wait_until([&] { return a.progress->value() == 50 * 100; }));
-  a.start_btn->click();  // disabled: nothing happens
-  a.run_process();       // refused while running
+  ASSERT_TRUE(testing::wait_until([&] { return a.ui().progress->value() == 50 * 100; }));
+  a.ui().start_btn->click();  // disabled: nothing happens
+  a.run_process();            // refused while running
   runner->release(3);
   ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
   EXPECT_EQ(runner->requests.size(), 1u);
   EXPECT_EQ(runner->requests[0].hwnd, 0x51u);
   EXPECT_EQ(dialogs->boxes, (std::vector<Box>{{"information", "完了", "PDF作成完了"}}));
-  EXPECT_EQ(a.progress->value(), 0);
-  EXPECT_TRUE(a.start_btn->isEnabled());
-  EXPECT_TRUE(a.coord_btn->isEnabled());
-  EXPECT_TRUE(a.window_btn->isEnabled());
-  EXPECT_TRUE(a.left_key_btn->isEnabled());
+  EXPECT_EQ(a.ui().progress->value(), 0);
+  EXPECT_TRUE(a.ui().start_btn->isEnabled());
+  EXPECT_TRUE(a.ui().coord_btn->isEnabled());
+  EXPECT_TRUE(a.ui().window_btn->isEnabled());
+  EXPECT_TRUE(a.ui().left_key_btn->isEnabled());
 }
 
 struct EndCase {
@@ -450,8 +450,8 @@ TEST_F(AppTest, ChangesDuringARunAreSavedButDoNotReachIt) {
   App& a = start(runnable());
   runner->script({{Action::Kind::RETURN}});
   a.run_process();
-  a.count->setText("9");
-  lose_focus(a.count);
+  a.ui().count->setText("9");
+  lose_focus(a.ui().count);
   EXPECT_EQ(repository->saves.back().count, "9");
   runner->release();
   ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
@@ -502,55 +502,55 @@ TEST_F(AppTest, ConfirmedRectangleIsShownAndSavedTwice) {
   Settings s = runnable();
   App& a = start(s);
   pickers->rect = Rect{100, 200, 900, 1300};
-  pickers->while_open = [&] { EXPECT_FALSE(a.coord_btn->isEnabled()); };
-  a.coord_btn->click();
+  pickers->while_open = [&] { EXPECT_FALSE(a.ui().coord_btn->isEnabled()); };
+  a.ui().coord_btn->click();
   EXPECT_EQ(pickers->rect_starts, (std::vector<std::optional<Rect>>{Rect{0, 0, 10, 10}}));
-  EXPECT_EQ(text(a.coord_label), "(100, 200, 900, 1300)");
+  EXPECT_EQ(text(a.ui().coord_label), "(100, 200, 900, 1300)");
   EXPECT_EQ(a.coords(), (Rect{100, 200, 900, 1300}));
   EXPECT_EQ(repository->saves.size(), 2u);
-  EXPECT_TRUE(a.coord_btn->isEnabled());
+  EXPECT_TRUE(a.ui().coord_btn->isEnabled());
 }
 
 TEST_F(AppTest, CancelledRectangleChangesNothingButSavesOnce) {
   App& a = start(runnable());
-  a.coord_btn->click();
-  EXPECT_EQ(text(a.coord_label), "(0, 0, 10, 10)");
+  a.ui().coord_btn->click();
+  EXPECT_EQ(text(a.ui().coord_label), "(0, 0, 10, 10)");
   EXPECT_EQ(repository->saves.size(), 1u);
-  EXPECT_TRUE(a.coord_btn->isEnabled());
+  EXPECT_TRUE(a.ui().coord_btn->isEnabled());
 }
 
 TEST_F(AppTest, ClickPointPickSavesOnceAndCancelSavesNothing) {
   App& a = start();
-  a.click_point_btn->click();
+  a.ui().click_point_btn->click();
   EXPECT_TRUE(repository->saves.empty());
-  EXPECT_EQ(text(a.click_point_label), "未指定：クリック位置を選択してください");
-  EXPECT_TRUE(a.click_point_btn->isEnabled());
+  EXPECT_EQ(text(a.ui().click_point_label), "未指定：クリック位置を選択してください");
+  EXPECT_TRUE(a.ui().click_point_btn->isEnabled());
   pickers->point = Point{1700, 540};
-  pickers->while_open = [&] { EXPECT_FALSE(a.click_point_btn->isEnabled()); };
-  a.click_point_btn->click();
+  pickers->while_open = [&] { EXPECT_FALSE(a.ui().click_point_btn->isEnabled()); };
+  a.ui().click_point_btn->click();
   EXPECT_EQ(repository->saves.size(), 1u);
   EXPECT_EQ(repository->saves[0].click_point, (Point{1700, 540}));
-  EXPECT_EQ(text(a.click_point_label), "クリック位置 (1700, 540)");
-  EXPECT_TRUE(a.click_point_btn->isEnabled());
+  EXPECT_EQ(text(a.ui().click_point_label), "クリック位置 (1700, 540)");
+  EXPECT_TRUE(a.ui().click_point_btn->isEnabled());
 }
 
 TEST_F(AppTest, ChosenWindowTakesItsExecutableFromASecondEnumeration) {
   App& a = start();
   desktop.windows.push_back(testing::fake_window(0x60, LONG_TITLE, 7));
   pickers->window = ChosenWindow{0x60, LONG_TITLE};
-  a.window_btn->click();
+  a.ui().window_btn->click();
   EXPECT_EQ(a.target_hwnd(), 0x60u);
-  EXPECT_EQ(text(a.window_label), first_code_points(LONG_TITLE, 30));
+  EXPECT_EQ(text(a.ui().window_label), first_code_points(LONG_TITLE, 30));
   ASSERT_EQ(repository->saves.size(), 1u);
   EXPECT_EQ(repository->saves[0].window_title, LONG_TITLE);
   EXPECT_EQ(repository->saves[0].window_executable, "/usr/bin/viewer");
-  EXPECT_TRUE(a.window_btn->isEnabled());
+  EXPECT_TRUE(a.ui().window_btn->isEnabled());
 }
 
 TEST_F(AppTest, WindowClosedBeforeTheSecondEnumerationIsSavedWithoutExecutable) {
   App& a = start();
   pickers->window = ChosenWindow{0x99, "Gone"};
-  a.window_btn->click();
+  a.ui().window_btn->click();
   ASSERT_EQ(repository->saves.size(), 1u);
   EXPECT_EQ(repository->saves[0].window_executable, "");
 }
@@ -559,31 +559,31 @@ TEST_F(AppTest, FailingEnumerationAfterAChoiceShowsAnError) {
   App& a = start();
   pickers->window = ChosenWindow{0x51, "Book"};
   desktop.enumeration_fails = true;
-  a.window_btn->click();
+  a.ui().window_btn->click();
   ASSERT_EQ(dialogs->boxes.size(), 1u);
   EXPECT_EQ(dialogs->boxes[0].title, "エラー");
   EXPECT_EQ(a.target_hwnd(), 0x51u);
-  EXPECT_EQ(text(a.window_label), "未選択");
+  EXPECT_EQ(text(a.ui().window_label), "未選択");
   EXPECT_TRUE(repository->saves.empty());
-  EXPECT_TRUE(a.window_btn->isEnabled());
+  EXPECT_TRUE(a.ui().window_btn->isEnabled());
 }
 
 TEST_F(AppTest, ChooserClosedWithoutAChoiceChangesNothing) {
   App& a = start();
-  a.window_btn->click();
+  a.ui().window_btn->click();
   EXPECT_TRUE(repository->saves.empty());
-  EXPECT_EQ(text(a.window_label), "未選択");
+  EXPECT_EQ(text(a.ui().window_label), "未選択");
 }
 
 // The three picker buttons, for tests that go through each of them.
 struct PickerButton {
   const char* name;
-  QPushButton* App::*button;
+  QPushButton* MainWindowUi::*button;
 };
 constexpr PickerButton PICKER_BUTTONS[] = {
-    {"座標選択", &App::coord_btn},
-    {"クリック位置選択", &App::click_point_btn},
-    {"ウィンドウ選択", &App::window_btn},
+    {"座標選択", &MainWindowUi::coord_btn},
+    {"クリック位置選択", &MainWindowUi::click_point_btn},
+    {"ウィンドウ選択", &MainWindowUi::window_btn},
 };
 
 // A runnable record with every picker button enabled.
@@ -623,7 +623,7 @@ TEST_F(AppTest, ClosingWhileAPickerIsOpenEndsCleanlyInEveryOrder) {
         ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
       };
       // The picker's own button is disabled while it is open; the action is what it runs.
-      (a.*picker.button)->click();
+      (a.ui().*picker.button)->click();
       EXPECT_TRUE(root.isNull());
       const bool started = order != Order::CLOSE;
       EXPECT_EQ(repository->saves.size(), started ? 1u : 0u) << "only the save at the start";
@@ -647,9 +647,9 @@ TEST_F(AppTest, APickerThatFailsShowsItsErrorAndLeavesTheWindowUsable) {
   for (const PickerButton& picker : PICKER_BUTTONS) {
     SCOPED_TRACE(picker.name);
     dialogs->boxes.clear();
-    (a.*picker.button)->click();
+    (a.ui().*picker.button)->click();
     EXPECT_EQ(dialogs->boxes, (std::vector<Box>{{"error", "エラー", "共有メモリを使えません"}}));
-    EXPECT_TRUE((a.*picker.button)->isEnabled());
+    EXPECT_TRUE((a.ui().*picker.button)->isEnabled());
   }
   EXPECT_EQ(a.coords(), (Rect{0, 0, 10, 10}));
   EXPECT_TRUE(repository->saves.empty());
@@ -660,17 +660,17 @@ TEST_F(AppTest, APickerThatFailsShowsItsErrorAndLeavesTheWindowUsable) {
 // field's own save on losing it is skipped: its value must be saved all the same, once.
 TEST_F(AppTest, AValueTypedIntoAFieldIsSavedWhenTheWindowCloses) {
   const struct {
-    QLineEdit* App::*field;
+    QLineEdit* MainWindowUi::*field;
     std::string Settings::*value;
-  } fields[] = {{&App::save_entry, &Settings::save_dir},
-                {&App::count, &Settings::count},
-                {&App::interval, &Settings::interval}};
+  } fields[] = {{&MainWindowUi::save_entry, &Settings::save_dir},
+                {&MainWindowUi::count, &Settings::count},
+                {&MainWindowUi::interval, &Settings::interval}};
   for (const auto& f : fields) {
     repository->saves.clear();
     App& a = start();
     a.root()->show();
-    (a.*f.field)->setFocus();
-    (a.*f.field)->setText("7");
+    (a.ui().*f.field)->setFocus();
+    (a.ui().*f.field)->setText("7");
     QPointer<QWidget> root = a.root();
     root->close();
     ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
@@ -687,16 +687,16 @@ TEST_F(AppTest, WindowTitlesAreShownAsPlainText) {
   Settings s = runnable();
   s.window_title = title;
   App& a = start(s);
-  EXPECT_EQ(text(a.window_label), title);
-  EXPECT_EQ(a.window_label->textFormat(), Qt::PlainText);
-  EXPECT_EQ(a.coord_label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(text(a.ui().window_label), title);
+  EXPECT_EQ(a.ui().window_label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(a.ui().coord_label->textFormat(), Qt::PlainText);
 }
 
 // The default output folder is shown with the platform's own separators (on Windows Qt gives
 // the program's folder with "/", to which "\pdfOutput" was appended).
 TEST_F(AppTest, DefaultOutputFolderShowsNativeSeparators) {
   App& a = start();
-  const QString shown = a.save_entry->text();
+  const QString shown = a.ui().save_entry->text();
   EXPECT_EQ(shown, QDir::toNativeSeparators(shown));
   EXPECT_EQ(fs::path(shown.toStdString()), (folder.path() / "pdfOutput").make_preferred());
 }

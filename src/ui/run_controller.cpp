@@ -1,0 +1,130 @@
+#include "ui/run_controller.h"
+
+#include <QTimer>
+
+#include <utility>
+
+#include "core/capture_service.h"
+#include "core/image_library.h"
+#include "core/pdf_builder.h"
+#include "ui/dialogs.h"
+#include "ui/failure_log.h"
+
+namespace folivex {
+
+std::string completion_text(const CaptureResult& result) {
+  if (!result.book_ended) return "PDF作成完了";
+  return "ページが変わらなくなったため、" + std::to_string(result.pages) + " ページで終了しました";
+}
+
+RunController::RunController(std::shared_ptr<CaptureRunner> service, DesktopFactory make_desktop,
+                             std::shared_ptr<Dialogs> dialogs, QPointer<QWidget> parent)
+    : _service(std::move(service)),
+      _make_desktop(std::move(make_desktop)),
+      _dialogs(std::move(dialogs)),
+      _parent(std::move(parent)) {
+  QTimer::singleShot(POLL_MS, this, [this] { _poll_events(); });
+}
+
+RunController::~RunController() {
+  if (_run) _run->cancel->set();
+  if (_worker.joinable()) _worker.join();
+}
+
+void RunController::_make_service() {
+  _desktop = _make_desktop();
+  _pdf_writer = std::make_unique<PdfWriter>();
+  _service =
+      std::make_shared<CaptureService>(*_desktop, *_pdf_writer, 1.0, steady_clock(), log_warning);
+}
+
+bool RunController::start(const CaptureRequest& request, const std::function<void()>& accepted) {
+  if (_run || _closing) return false;
+  try {
+    request.validate();
+    if (!_service) _make_service();
+    // Here rather than on the worker, so that a libvips that cannot start fails this Start.
+    ensure_image_library();
+  } catch (const std::exception& failure) {
+    _dialogs->error(_parent, "エラー", failure.what());
+    return false;
+  }
+  accepted();
+  _run = Run{std::make_shared<CancelSignal>()};
+  Q_EMIT running_changed(true);
+  Q_EMIT progress_changed(0);
+  // The previous worker has posted its last event already; it only has to end.
+  if (_worker.joinable()) _worker.join();
+  _worker_finished = std::make_shared<std::atomic<bool>>(false);
+  _worker = std::thread(&RunController::_execute, std::ref(_events), request, _service,
+                        _run->cancel, _worker_finished);
+  return true;
+}
+
+void RunController::_execute(EventQueue& events, CaptureRequest request,
+                             std::shared_ptr<CaptureRunner> service,
+                             std::shared_ptr<CancelSignal> cancel,
+                             std::shared_ptr<std::atomic<bool>> finished) {
+  try {
+    std::optional<CaptureResult> result = service->run(request, *cancel, [&](double percent) {
+      events.post(RunEvent{.kind = RunEvent::Kind::PROGRESS, .percent = percent});
+    });
+    events.post(RunEvent{.kind = RunEvent::Kind::DONE, .result = std::move(result)});
+  } catch (const std::exception& failure) {
+    log_failure("撮影処理失敗", failure);
+    events.post(RunEvent{.kind = RunEvent::Kind::FAILURE, .message = failure.what()});
+  } catch (...) {
+    log_failure("撮影処理失敗");
+    events.post(RunEvent{.kind = RunEvent::Kind::FAILURE, .message = "不明なエラーで中断しました"});
+  }
+  finished->store(true);
+}
+
+void RunController::cancel() {
+  if (_run) _run->cancel->set();
+}
+
+void RunController::close(std::function<void()> when_idle) {
+  _closing = true;
+  _when_idle = std::move(when_idle);
+  cancel();
+}
+
+bool RunController::_worker_alive() const {
+  return _worker_finished && !_worker_finished->load();
+}
+
+void RunController::_poll_events() {
+  while (std::optional<RunEvent> event = _events.take()) {
+    if (event->kind == RunEvent::Kind::PROGRESS) {
+      Q_EMIT progress_changed(event->percent);
+    } else {
+      _finish(*event);
+    }
+  }
+  if (_closing && !_worker_alive()) {
+    if (_worker.joinable()) _worker.join();
+    if (_when_idle) std::exchange(_when_idle, nullptr)();
+    return;
+  }
+  QTimer::singleShot(POLL_MS, this, [this] { _poll_events(); });
+}
+
+void RunController::_finish(const RunEvent& event) {
+  _run.reset();
+  Q_EMIT running_changed(false);
+  Q_EMIT progress_changed(0);
+  if (_closing) return;
+  if (event.kind == RunEvent::Kind::FAILURE) {
+    _dialogs->error(_parent, "エラー", event.message);
+  } else if (!event.result) {
+    _dialogs->information(_parent, "中断", "処理を中断しました");
+  } else {
+    const std::string text = completion_text(*event.result);
+    // A run that ended early is worth a line next to the warnings of its pages.
+    if (event.result->book_ended) log_warning(text);
+    _dialogs->information(_parent, "完了", text);
+  }
+}
+
+}  // namespace folivex

@@ -17,6 +17,7 @@
 #include "core/image_library.h"
 #include "core/os_error.h"
 #include "core/paths.h"
+#include "core/pdf_cross_reference.h"
 #include "core/png_chunks.h"
 #include "core/replacement_file.h"
 
@@ -29,16 +30,15 @@ constexpr double POINTS_PER_INCH = 72.0;
 // PDF readers need not show a page larger than 200 inches a side.
 constexpr double MAX_PAGE_POINTS = 14400.0;
 
-// One page as the first reading of its file found it.
-struct Page {
-  fs::path path;
+// A page's image as it goes into the PDF: compressed rows ready for a /FlateDecode stream with
+// PNG predictors, as ranges of bytes held by the caller's buffer.
+struct PageImage {
   int width = 0;
   int height = 0;
-  // For a PNG whose compressed data is copied as it is (its header's copied_channels() is 1
-  // or 3): the header and the total length of its IDAT data. Empty for an image that is
-  // decoded and compressed again.
-  std::optional<PngHeader> copied;
-  std::size_t copied_size = 0;
+  int channels = 3;  // 1 grey, 3 RGB
+  std::span<const std::uint8_t> bytes;
+  std::vector<ByteRange> data;
+  std::size_t data_size = 0;
 };
 
 // Why a file cannot be read at all, in the user's words.
@@ -86,11 +86,21 @@ void check_page_size(const fs::path& path, std::uint64_t width, std::uint64_t he
   }
 }
 
-// Reads an input once, completely: its size, whether its compressed data can be copied, and
-// every check that can find damage before anything is written. A PNG to be copied is checked
-// without decompressing (chunk CRCs, structure, zlib header, enough data for its size); any
-// other image is decoded once. Throws FileSystemError.
-Page inspect_page(const fs::path& path, std::vector<std::uint8_t>& buffer, double screen_dpi) {
+PageImage image_of(std::span<const std::uint8_t> png, const PngLayout& layout) {
+  return PageImage{int(layout.header.width),
+                   int(layout.header.height),
+                   layout.header.copied_channels(),
+                   png,
+                   layout.idat,
+                   layout.idat_size};
+}
+
+// Reads an input once, into `buffer`, and checks it completely. A PNG whose compressed data
+// can be copied is checked without decompressing (chunk CRCs, structure, zlib header, enough
+// data for its size) and its IDAT data is used where it lies, so the bytes checked are the
+// bytes written. Any other image is decoded and compressed again as 8-bit RGB into `buffer`.
+// Throws FileSystemError naming the file.
+PageImage read_page(const fs::path& path, std::vector<std::uint8_t>& buffer, double screen_dpi) {
   const std::span<const std::uint8_t> file = read_file(path, buffer);
   if (has_png_signature(file)) {
     try {
@@ -98,48 +108,27 @@ Page inspect_page(const fs::path& path, std::vector<std::uint8_t>& buffer, doubl
       check_page_size(path, layout.header.width, layout.header.height, screen_dpi);
       if (layout.header.copied_channels() != 0) {
         check_copied_data(file, layout);
-        return Page{path, int(layout.header.width), int(layout.header.height), layout.header,
-                    layout.idat_size};
+        return image_of(file, layout);
       }
     } catch (const MalformedPng& error) {
       throw FileSystemError(cannot_open_image(path, error.what()));
     }
   }
-  const vips::VImage image = open_image_bytes(file, path);
-  check_page_size(path, std::uint64_t(image.width()), std::uint64_t(image.height()), screen_dpi);
-  check_decodes(image, path);
-  return Page{path, image.width(), image.height()};
-}
-
-// The page's compressed pixels, ready for a /FlateDecode stream with PNG predictors: the
-// file's own IDAT data, or for any other image its pixels as 8-bit RGB compressed again.
-// Reads the file once more, into `buffer`; the result lies in `buffer`.
-std::span<const std::uint8_t> page_data(const Page& page, std::vector<std::uint8_t>& buffer) {
-  const std::span<std::uint8_t> file = read_file(page.path, buffer);
-  if (page.copied) {
-    // Checked when first read; only a file changed since then can differ now.
-    PngLayout layout;
+  std::vector<std::uint8_t> encoded;
+  {
+    // The images read `buffer` until they are gone. Decoding is sequential: the check and the
+    // encoding each open the bytes anew.
+    const vips::VImage image = open_image_bytes(file, path);
+    check_page_size(path, std::uint64_t(image.width()), std::uint64_t(image.height()), screen_dpi);
+    check_decodes(image, path);
     try {
-      layout = walk_png(file, ChunkCheck::LAYOUT);
-    } catch (const MalformedPng& error) {
-      throw FileSystemError(cannot_open_image(page.path, error.what()));
+      encoded = encode_png(to_rgb8(open_image_bytes(file, path)));
+    } catch (const FileSystemError& error) {
+      throw FileSystemError(cannot_open_image(path, error.what()));
     }
-    if (layout.header != *page.copied || layout.idat_size != page.copied_size) {
-      throw FileSystemError(cannot_open_image(page.path, "PDFの作成中にファイルが変わりました"));
-    }
-    return file.first(gather_idat(file, layout));
   }
-  const vips::VImage image = to_rgb8(open_image_bytes(file, page.path));
-  if (image.width() != page.width || image.height() != page.height) {
-    throw FileSystemError(cannot_open_image(page.path, "PDFの作成中にファイルが変わりました"));
-  }
-  try {
-    buffer = encode_png(image);  // decodes the file's bytes, which `buffer` held until now
-  } catch (const FileSystemError& error) {
-    throw FileSystemError(cannot_open_image(page.path, error.what()));
-  }
-  const PngLayout layout = walk_png(buffer, ChunkCheck::LAYOUT);
-  return std::span(buffer).first(gather_idat(buffer, layout));
+  buffer = std::move(encoded);
+  return image_of(buffer, walk_png(buffer, ChunkCheck::LAYOUT));
 }
 
 // A length in points, with as many decimals as matter and never a locale's decimal comma.
@@ -157,9 +146,10 @@ std::string points(int pixels, double screen_dpi) {
 // table.
 class PdfFile {
  public:
-  // Writes `path`; failures name `destination`, the file the user knows.
-  PdfFile(const fs::path& path, const fs::path& destination)
-      : _destination(destination), _out(path, std::ios::binary) {
+  // Writes `path`; failures name `destination`, the file the user knows. An object may start at
+  // `largest_offset` at most.
+  PdfFile(const fs::path& path, const fs::path& destination, std::uint64_t largest_offset)
+      : _destination(destination), _out(path, std::ios::binary), _largest_offset(largest_offset) {
     if (!_out) fail();
   }
 
@@ -172,23 +162,14 @@ class PdfFile {
   }
   // Starts object `number`, which must be the next one.
   void begin_object(std::size_t number) {
-    if (_offsets.size() < number) _offsets.resize(number);
-    _offsets[number - 1] = _position;
+    if (_position > _largest_offset || !_table.add(_position)) {
+      // The cross-reference table has ten digits for an object's offset.
+      fail("PDFが大きすぎます（" + std::to_string(_largest_offset) + "バイトまで）");
+    }
     write(std::to_string(number) + " 0 obj\n");
   }
   void finish(std::size_t root) {
-    const std::uint64_t xref = _position;
-    std::string table =
-        "xref\n0 " + std::to_string(_offsets.size() + 1) + "\n0000000000 65535 f\r\n";
-    char entry[24];
-    for (const std::uint64_t offset : _offsets) {
-      std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n",
-                    static_cast<unsigned long long>(offset));
-      table += entry;
-    }
-    table += "trailer\n<< /Size " + std::to_string(_offsets.size() + 1) + " /Root " +
-             std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    write(table);
+    write(_table.table(_position, root));
     errno = 0;
     _out.close();
     if (!_out) fail();
@@ -199,72 +180,80 @@ class PdfFile {
   // (a full disk: ENOSPC).
   [[noreturn]] void fail() const {
     const int code = errno;
-    throw FileSystemError("PDFを書き込めません: " + path_to_utf8(_destination) + ": " +
-                          (code != 0
-                               ? os_error_message(std::error_code(code, std::generic_category()))
-                               : std::string("書き込みに失敗しました")));
+    fail(code != 0 ? os_error_message(std::error_code(code, std::generic_category()))
+                   : std::string("書き込みに失敗しました"));
+  }
+  [[noreturn]] void fail(const std::string& reason) const {
+    throw FileSystemError("PDFを書き込めません: " + path_to_utf8(_destination) + ": " + reason);
   }
 
   fs::path _destination;
   std::ofstream _out;
+  std::uint64_t _largest_offset;
   std::uint64_t _position = 0;
-  std::vector<std::uint64_t> _offsets;
+  CrossReference _table;
 };
 
-// One page per image, each as large as the image was on the screen. Objects: 1 catalogue,
-// 2 page tree, then per page its page, image and content stream. The pixel data of each page
-// is read just before it is written, into one reused buffer, so memory does not grow with
-// the number of pages.
-void write_pdf(const std::vector<Page>& pages, double screen_dpi, const fs::path& file,
-               const fs::path& destination) {
-  PdfFile pdf(file, destination);
-  // The binary comment marks the file as binary for transfer tools.
-  pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-  pdf.begin_object(1);
-  pdf.write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-  pdf.begin_object(2);
-  std::string kids;
-  for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + 3 * i) + " 0 R ";
-  pdf.write("<< /Type /Pages /Count " + std::to_string(pages.size()) + " /Kids [" + kids +
-            "] >>\nendobj\n");
+// Page `object`, its image (`object` + 1) and its content stream (`object` + 2).
+void write_page(PdfFile& pdf, std::size_t object, const PageImage& image, double screen_dpi) {
+  const std::string page_width = points(image.width, screen_dpi);
+  const std::string page_height = points(image.height, screen_dpi);
+  pdf.begin_object(object);
+  pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + page_width + " " + page_height +
+            "] /Resources << /XObject << /Im0 " + std::to_string(object + 1) +
+            " 0 R >> >> /Contents " + std::to_string(object + 2) + " 0 R >>\nendobj\n");
 
-  std::vector<std::uint8_t> buffer;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const Page& page = pages[i];
-    const std::size_t page_object = 3 + 3 * i;
-    const std::string page_width = points(page.width, screen_dpi);
-    const std::string page_height = points(page.height, screen_dpi);
-    pdf.begin_object(page_object);
-    pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + page_width + " " + page_height +
-              "] /Resources << /XObject << /Im0 " + std::to_string(page_object + 1) +
-              " 0 R >> >> /Contents " + std::to_string(page_object + 2) + " 0 R >>\nendobj\n");
-
-    const std::span<const std::uint8_t> data = page_data(page, buffer);
-    const bool grey = page.copied && page.copied->copied_channels() == 1;
-    const std::string width = std::to_string(page.width);
-    pdf.begin_object(page_object + 1);
-    pdf.write("<< /Type /XObject /Subtype /Image /Width " + width + " /Height " +
-              std::to_string(page.height) + " /ColorSpace " +
-              (grey ? "/DeviceGray" : "/DeviceRGB") +
-              " /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
-              (grey ? "1" : "3") + " /BitsPerComponent 8 /Columns " + width + " >> /Length " +
-              std::to_string(data.size()) + " >>\nstream\n");
-    pdf.write(data.data(), data.size());
-    pdf.write("\nendstream\nendobj\n");
-
-    const std::string content = "q " + page_width + " 0 0 " + page_height + " 0 0 cm /Im0 Do Q\n";
-    pdf.begin_object(page_object + 2);
-    pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-              "endstream\nendobj\n");
+  const bool grey = image.channels == 1;
+  const std::string width = std::to_string(image.width);
+  pdf.begin_object(object + 1);
+  pdf.write("<< /Type /XObject /Subtype /Image /Width " + width + " /Height " +
+            std::to_string(image.height) + " /ColorSpace " + (grey ? "/DeviceGray" : "/DeviceRGB") +
+            " /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
+            (grey ? "1" : "3") + " /BitsPerComponent 8 /Columns " + width + " >> /Length " +
+            std::to_string(image.data_size) + " >>\nstream\n");
+  for (const ByteRange& range : image.data) {
+    pdf.write(image.bytes.data() + range.offset, range.length);
   }
-  pdf.finish(1);
+  pdf.write("\nendstream\nendobj\n");
+
+  const std::string content = "q " + page_width + " 0 0 " + page_height + " 0 0 cm /Im0 Do Q\n";
+  pdf.begin_object(object + 2);
+  pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+            "endstream\nendobj\n");
 }
 
 bool is_cancelled(const CancelSignal* cancel) {
   return cancel && cancel->is_set();
 }
 
+// One page per input, each as large as the image was on the screen, in one pass over the
+// inputs: each is read once, just before its page is written, into one reused buffer, so
+// memory does not grow with the pages. Objects: 1 catalogue, 2 page tree, then per page its
+// page, image and content stream. False when `cancel` was found set.
+bool write_pdf(PdfFile& pdf, const std::vector<fs::path>& inputs, double screen_dpi,
+               const CancelSignal* cancel) {
+  // The binary comment marks the file as binary for transfer tools.
+  pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  pdf.begin_object(1);
+  pdf.write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  pdf.begin_object(2);
+  std::string kids;
+  for (std::size_t i = 0; i < inputs.size(); ++i) kids += std::to_string(3 + 3 * i) + " 0 R ";
+  pdf.write("<< /Type /Pages /Count " + std::to_string(inputs.size()) + " /Kids [" + kids +
+            "] >>\nendobj\n");
+
+  std::vector<std::uint8_t> buffer;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (is_cancelled(cancel)) return false;
+    write_page(pdf, 3 + 3 * i, read_page(inputs[i], buffer, screen_dpi), screen_dpi);
+  }
+  pdf.finish(1);
+  return true;
+}
+
 }  // namespace
+
+PdfWriter::PdfWriter(std::uint64_t largest_offset) : _largest_offset(largest_offset) {}
 
 std::optional<fs::path> PdfWriter::write(const fs::path& destination,
                                          const std::vector<fs::path>& files,
@@ -276,20 +265,16 @@ std::optional<fs::path> PdfWriter::write(const fs::path& destination,
   std::vector<fs::path> inputs;
   if (cover && !cover->empty()) inputs.push_back(*cover);
   inputs.insert(inputs.end(), files.begin(), files.end());
+  if (inputs.empty()) throw InvalidValueError("PDFにする画像がありません");
+  if (is_cancelled(cancel)) return std::nullopt;
 
-  // Every input is read and checked before anything exists on disk, and read again while
-  // the PDF is written: holding the data in between would make memory grow with the pages.
-  std::vector<Page> pages;
-  std::vector<std::uint8_t> buffer;
-  for (const fs::path& input : inputs) {
-    if (is_cancelled(cancel)) return std::nullopt;
-    pages.push_back(inspect_page(input, buffer, screen_dpi));
-  }
-  if (pages.empty()) throw InvalidValueError("PDFにする画像がありません");
-  buffer = {};
-
+  // A damaged input found on the way, a failed write or a cancel leaves the destination as it
+  // was: the temporary file goes with `temp`, after the stream on it is closed.
   ReplacementFile temp(destination, ".pdf");
-  write_pdf(pages, screen_dpi, temp.path(), destination);
+  {
+    PdfFile pdf(temp.path(), destination, _largest_offset);
+    if (!write_pdf(pdf, inputs, screen_dpi, cancel)) return std::nullopt;
+  }
   on_written(temp.path());
   if (is_cancelled(cancel)) return std::nullopt;
   temp.commit();

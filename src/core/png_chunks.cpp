@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -116,15 +115,6 @@ void check_copied_data(std::span<const std::uint8_t> file, const PngLayout& layo
     throw MalformedPng(damaged(std::to_string(header.width) + "×" + std::to_string(header.height) +
                                "ピクセルには画像データが小さすぎます"));
   }
-}
-
-std::size_t gather_idat(std::span<std::uint8_t> file, const PngLayout& layout) {
-  std::size_t size = 0;
-  for (const ByteRange& range : layout.idat) {
-    std::memmove(file.data() + size, file.data() + range.offset, range.length);
-    size += range.length;
-  }
-  return size;
 }
 
 }  // namespace folivex

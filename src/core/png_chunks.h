@@ -59,7 +59,4 @@ PngLayout walk_png(std::span<const std::uint8_t> file, ChunkCheck check);
 // expands at most 1032 times). For images with copied_channels() only. Throws MalformedPng.
 void check_copied_data(std::span<const std::uint8_t> file, const PngLayout& layout);
 
-// Moves the IDAT data together at the start of `file`; gives its length.
-std::size_t gather_idat(std::span<std::uint8_t> file, const PngLayout& layout);
-
 }  // namespace folivex

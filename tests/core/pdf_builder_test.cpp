@@ -529,6 +529,7 @@ std::vector<BadInput> bad_inputs() {
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
+// Found while the PDF is written, after the page before it went into the temporary file.
 TEST_P(BadInputs, FailNamingTheInputAndLeaveTheEarlierPdfAndNoTemporaryFile) {
   TempFolder folder;
   save_page(folder / "a.png", 1);
@@ -549,21 +550,6 @@ TEST_P(BadInputs, FailNamingTheInputAndLeaveTheEarlierPdfAndNoTemporaryFile) {
   std::vector<std::string> expected = before;
   expected.push_back("out.pdf");
   EXPECT_EQ(folder_entries(folder.path()), sorted(expected));
-}
-
-// With the destination's folder missing, creating the temporary file would fail too: the error
-// is the input's only when the input was checked first.
-TEST_P(BadInputs, AreFoundBeforeTheTemporaryFileIsCreated) {
-  TempFolder folder;
-  save_page(folder / "a.png", 1);
-  GetParam().make(folder / "bad");
-  try {
-    PdfWriter().write(folder / "missing" / "out.pdf", {folder / "a.png", folder / "bad"});
-    ADD_FAILURE() << "no error";
-  } catch (const FileSystemError& error) {
-    EXPECT_THAT(error.what(),
-                ::testing::StartsWith("画像を開けません: " + (folder / "bad").string()));
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputs, ::testing::ValuesIn(bad_inputs()),
@@ -642,6 +628,36 @@ TEST(PdfWriter, DestinationThatCannotBeWrittenFailsAndLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(folder_entries(folder.path()), expected);
   }
+}
+
+// The cross-reference table holds an object's offset in ten digits; a PDF whose objects would
+// start past what the writer allows is refused like a failed write. The limit is lowered here
+// to a few pages' bytes instead of writing 10 GB.
+TEST(PdfWriter, RefusesAPdfWhoseObjectsStartPastTheLargestOffset) {
+  TempFolder folder;
+  save_page(folder / "a.png", 1);
+  save_page(folder / "b.png", 2);
+  const std::vector<fs::path> pages{folder / "a.png", folder / "b.png"};
+  ASSERT_TRUE(PdfWriter().write(folder / "full.pdf", pages));
+  // Object 8, the second page's content stream, starts last.
+  const std::uint64_t last_object = read_bytes(folder / "full.pdf").find("\n8 0 obj\n") + 1;
+  write_bytes(folder / "out.pdf", EARLIER_PDF);
+
+  EXPECT_EQ(PdfWriter(last_object).write(folder / "out.pdf", pages), folder / "out.pdf");
+  EXPECT_EQ(read_bytes(folder / "out.pdf"), read_bytes(folder / "full.pdf"));
+
+  write_bytes(folder / "out.pdf", EARLIER_PDF);
+  try {
+    PdfWriter(last_object - 1).write(folder / "out.pdf", pages);
+    ADD_FAILURE() << "no error";
+  } catch (const FileSystemError& error) {
+    EXPECT_EQ(std::string(error.what()), "PDFを書き込めません: " + (folder / "out.pdf").string() +
+                                             ": PDFが大きすぎます（" +
+                                             std::to_string(last_object - 1) + "バイトまで）");
+  }
+  EXPECT_EQ(read_bytes(folder / "out.pdf"), EARLIER_PDF);
+  EXPECT_EQ(folder_entries(folder.path()),
+            (std::vector<std::string>{"a.png", "b.png", "full.pdf", "out.pdf"}));
 }
 
 }  // namespace

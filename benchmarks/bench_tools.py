@@ -5,7 +5,8 @@ Runs with Debian's /usr/bin/python3 and python3-pil.
 
   render WIDTH HEIGHT COUNT SEED      raw RGB text pages on standard output
   spread WIDTH HEIGHT SEED            raw RGB of two such pages side by side (a screenshot)
-  sepia-spread WIDTH HEIGHT SEED      the same of two sepia pages: Japanese text and a photo
+  sepia-pages WIDTH HEIGHT COUNT SEED raw RGB sepia pages: Japanese text under a photo
+  sepia-spread WIDTH HEIGHT SEED      two such pages side by side
   pillow-pdf OUTPUT PAGE...           what a Python script would do: open, RGB, save_all
   pillow-save SPREAD W H DIR REPEATS  median ms and bytes per page of Pillow's default PNG save
   compare PAGE_DIR COUNT PDF...       per PDF: do the page images equal the PNGs' pixels?
@@ -137,6 +138,16 @@ def sepia_page(width, height, font, text, number):
         pending, y = pending[per_line:], y + line_height
     draw.text((width // 2, height - margin_y // 2), str(number), fill=INK, font=font, anchor="mm")
     return page
+
+
+def sepia_pages(width, height, count, seed):
+    """COUNT sepia pages one after the other, as raw RGB: the page set with photographs."""
+    font = ImageFont.truetype(CJK_FONT, size=max(12, height // 60), index=0)
+    text = japanese(random.Random(seed))
+    out = sys.stdout.buffer
+    for number in range(1, count + 1):
+        out.write(sepia_page(width, height, font, text, number).tobytes())
+    out.flush()
 
 
 def sepia_spread(width, height, seed):
@@ -338,6 +349,8 @@ def main(argv):
         round_times(args[0], args[1], args[2], args[3:])
     elif command == "pdf-report":
         pdf_report(*args[:5])
+    elif command == "sepia-pages":
+        sepia_pages(int(args[0]), int(args[1]), int(args[2]), int(args[3]))
     elif command == "sepia-spread":
         sepia_spread(int(args[0]), int(args[1]), int(args[2]))
     elif command == "save-report":

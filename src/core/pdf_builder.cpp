@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <span>
 #include <string>
@@ -16,8 +17,10 @@
 #include "core/errors.h"
 #include "core/image_library.h"
 #include "core/os_error.h"
+#include "core/page_text.h"
 #include "core/paths.h"
 #include "core/pdf_cross_reference.h"
+#include "core/pdf_text_layer.h"
 #include "core/png_chunks.h"
 #include "core/replacement_file.h"
 
@@ -30,16 +33,9 @@ constexpr double POINTS_PER_INCH = 72.0;
 // PDF readers need not show a page larger than 200 inches a side.
 constexpr double MAX_PAGE_POINTS = 14400.0;
 
-// A page's image as it goes into the PDF: compressed rows ready for a /FlateDecode stream with
-// PNG predictors, as ranges of bytes held by the caller's buffer.
-struct PageImage {
-  int width = 0;
-  int height = 0;
-  int channels = 3;  // 1 grey, 3 RGB
-  std::span<const std::uint8_t> bytes;
-  std::vector<ByteRange> data;
-  std::size_t data_size = 0;
-};
+// Page files are read in blocks of this size: small enough that each block is still in the
+// processor's cache when its CRC is computed and it is written out, as `cat` copies.
+constexpr std::size_t BLOCK_SIZE = 128 * 1024;
 
 // Why a file cannot be read at all, in the user's words.
 std::string unreadable_reason(const fs::path& path) {
@@ -50,31 +46,117 @@ std::string unreadable_reason(const fs::path& path) {
   return "ファイルを読み込めません";
 }
 
-// The whole file in one read, into `buffer` (reused from file to file; it only grows). The
-// file is opened once and closed on return. Throws FileSystemError.
-std::span<std::uint8_t> read_file(const fs::path& path, std::vector<std::uint8_t>& buffer) {
-  // A folder opens for reading too (on Linux), with a nonsensical size.
-  std::error_code error;
-  std::filebuf file;
-  file.pubsetbuf(nullptr, 0);  // unbuffered: the read goes straight into `buffer`
-  if (!fs::is_regular_file(path, error) || !file.open(path, std::ios::in | std::ios::binary)) {
-    throw FileSystemError(cannot_open_image(path, unreadable_reason(path)));
+// The buffers of one PDF's reading, reused from page to page so that memory does not grow with
+// the pages.
+struct ReadBuffers {
+  std::vector<std::uint8_t> first;  // a page file's first block
+  std::vector<std::uint8_t> block;  // the block being passed on
+  std::vector<std::uint8_t> whole;  // an image to be decoded, and its encoding
+};
+
+// One open page file, its first block read.
+class PageFile {
+ public:
+  // Throws FileSystemError naming the file.
+  PageFile(const fs::path& path, std::vector<std::uint8_t>& first) : _path(path) {
+    // A folder opens for reading too (on Linux), with a nonsensical size.
+    std::error_code error;
+    _file.pubsetbuf(nullptr, 0);  // unbuffered: reads go straight into the caller's buffers
+    if (!fs::is_regular_file(path, error) || !_file.open(path, std::ios::in | std::ios::binary)) {
+      throw FileSystemError(cannot_open_image(path, unreadable_reason(path)));
+    }
+    const std::streamoff end = _file.pubseekoff(0, std::ios::end, std::ios::in);
+    if (end < 0 || _file.pubseekoff(0, std::ios::beg, std::ios::in) != 0) {
+      throw FileSystemError(cannot_open_image(path, unreadable_reason(path)));
+    }
+    _size = std::uint64_t(end);
+    first.resize(BLOCK_SIZE);
+    _first = std::span(first).first(std::size_t(std::min<std::uint64_t>(_size, BLOCK_SIZE)));
+    read_at(0, std::span(first.data(), _first.size()));
   }
-  const std::streamoff end = file.pubseekoff(0, std::ios::end, std::ios::in);
-  if (end < 0 || file.pubseekoff(0, std::ios::beg, std::ios::in) != 0) {
-    throw FileSystemError(cannot_open_image(path, unreadable_reason(path)));
+
+  const fs::path& path() const { return _path; }
+  std::uint64_t size() const { return _size; }
+  std::span<const std::uint8_t> first() const { return _first; }
+
+  // Fills `out` from `offset`. Throws FileSystemError when the file ends first.
+  void read_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+    if (_file.pubseekpos(std::streamoff(offset), std::ios::in) != std::streamoff(offset) ||
+        _file.sgetn(reinterpret_cast<char*>(out.data()), std::streamsize(out.size())) !=
+            std::streamsize(out.size())) {
+      throw FileSystemError(cannot_open_image(_path, "ファイルを最後まで読み込めません"));
+    }
   }
-  const auto size = static_cast<std::size_t>(end);
-  try {
-    if (buffer.size() < size) buffer.resize(size);
-  } catch (const std::bad_alloc&) {
-    throw FileSystemError(cannot_open_image(path, "ファイルが大きすぎて読み込めません"));
+
+  // The whole file in `buffer` (only the part after the first block is read now). Throws
+  // FileSystemError.
+  std::span<std::uint8_t> whole(std::vector<std::uint8_t>& buffer) {
+    try {
+      if (buffer.size() < _size) buffer.resize(std::size_t(_size));
+    } catch (const std::bad_alloc&) {
+      throw FileSystemError(cannot_open_image(_path, "ファイルが大きすぎて読み込めません"));
+    }
+    std::copy(_first.begin(), _first.end(), buffer.begin());
+    const std::span<std::uint8_t> file(buffer.data(), std::size_t(_size));
+    read_at(_first.size(), file.subspan(_first.size()));
+    return file;
   }
-  if (file.sgetn(reinterpret_cast<char*>(buffer.data()), end) != end) {
-    throw FileSystemError(cannot_open_image(path, "ファイルを最後まで読み込めません"));
+
+ private:
+  fs::path _path;
+  std::filebuf _file;
+  std::uint64_t _size = 0;
+  std::span<const std::uint8_t> _first;
+};
+
+// A page file's bytes for walk_png, from its start: the first block as it was read, then reads
+// of `read_size` bytes (more when more is asked for) into `buffer`.
+class PageFileReader : public ChunkReader {
+ public:
+  PageFileReader(PageFile& file, std::vector<std::uint8_t>& buffer, std::size_t read_size)
+      : _file(file), _buffer(buffer), _read_size(read_size) {}
+
+  std::span<const std::uint8_t> next(std::size_t at_most) override {
+    if (_position >= _file.size()) return {};
+    std::span<const std::uint8_t> window = _file.first();
+    std::uint64_t start = 0;
+    if (_position >= window.size()) {
+      if (_position < _window_start || _position >= _window_start + _window.size()) {
+        fill(at_most);
+      }
+      window = _window;
+      start = _window_start;
+    }
+    const std::span<const std::uint8_t> piece =
+        window.subspan(std::size_t(_position - start))
+            .first(std::min(at_most, window.size() - std::size_t(_position - start)));
+    _position += piece.size();
+    return piece;
   }
-  return {buffer.data(), size};
-}
+
+  bool skip(std::uint64_t count) override {
+    if (count > _file.size() - _position) return false;
+    _position += count;
+    return true;
+  }
+
+ private:
+  void fill(std::size_t at_most) {
+    const std::size_t size = std::size_t(std::min<std::uint64_t>(
+        std::max(_read_size, std::min(at_most, BLOCK_SIZE)), _file.size() - _position));
+    if (_buffer.size() < size) _buffer.resize(size);
+    _file.read_at(_position, std::span(_buffer.data(), size));
+    _window = std::span(_buffer.data(), size);
+    _window_start = _position;
+  }
+
+  PageFile& _file;
+  std::vector<std::uint8_t>& _buffer;
+  std::size_t _read_size;
+  std::uint64_t _position = 0;
+  std::uint64_t _window_start = 0;
+  std::span<const std::uint8_t> _window;
+};
 
 void check_page_size(const fs::path& path, std::uint64_t width, std::uint64_t height,
                      double screen_dpi) {
@@ -86,54 +168,100 @@ void check_page_size(const fs::path& path, std::uint64_t width, std::uint64_t he
   }
 }
 
-PageImage image_of(std::span<const std::uint8_t> png, const PngLayout& layout) {
-  return PageImage{int(layout.header.width),
-                   int(layout.header.height),
-                   layout.header.copied_channels(),
-                   png,
-                   layout.idat,
-                   layout.idat_size};
+// A page's image as it goes into the PDF: its size, and compressed rows ready for a
+// /FlateDecode stream with PNG predictors, `data_size` bytes that `write_data` writes.
+struct PageImage {
+  int width = 0;
+  int height = 0;
+  int channels = 3;  // 1 grey, 3 RGB
+  std::size_t data_size = 0;
+  std::function<void(const IdatSink&)> write_data;
+};
+
+// The image of a PNG whose compressed data goes into the PDF as it is: the chunk headers are
+// walked now (a few small reads past the first block); the data is read once, while it is
+// written, each chunk's CRC compared as it passes, so the bytes checked are the bytes written.
+PageImage copied_image(PageFile& file, ReadBuffers& buffers, const PngLayout& layout) {
+  return PageImage{int(layout.header.width), int(layout.header.height),
+                   layout.header.copied_channels(), layout.idat_size,
+                   [&file, &buffers, layout](const IdatSink& sink) {
+                     PageFileReader reader(file, buffers.block, BLOCK_SIZE);
+                     PngLayout written;
+                     try {
+                       written = walk_png(reader, ChunkCheck::CRC, sink);
+                     } catch (const MalformedPng& error) {
+                       throw FileSystemError(cannot_open_image(file.path(), error.what()));
+                     }
+                     if (written.header != layout.header || written.idat_size != layout.idat_size) {
+                       throw FileSystemError(
+                           cannot_open_image(file.path(), "PDFの作成中にファイルが変わりました"));
+                     }
+                   }};
 }
 
-// Reads an input once, into `buffer`, and checks it completely. A PNG whose compressed data
-// can be copied is checked without decompressing (chunk CRCs, structure, zlib header, enough
-// data for its size) and its IDAT data is used where it lies, so the bytes checked are the
-// bytes written. Any other image is decoded and compressed again as 8-bit RGB into `buffer`.
-// Throws FileSystemError naming the file.
-PageImage read_page(const fs::path& path, std::vector<std::uint8_t>& buffer, double screen_dpi) {
-  const std::span<const std::uint8_t> file = read_file(path, buffer);
-  if (has_png_signature(file)) {
-    try {
-      const PngLayout layout = walk_png(file, ChunkCheck::CRC);
-      check_page_size(path, layout.header.width, layout.header.height, screen_dpi);
-      if (layout.header.copied_channels() != 0) {
-        check_copied_data(file, layout);
-        return image_of(file, layout);
-      }
-    } catch (const MalformedPng& error) {
-      throw FileSystemError(cannot_open_image(path, error.what()));
-    }
-  }
+// The image of any other input: decoded from the whole file and compressed again as 8-bit RGB
+// into `buffers.whole`.
+PageImage decoded_image(PageFile& file, ReadBuffers& buffers, double screen_dpi) {
+  const fs::path& path = file.path();
   std::vector<std::uint8_t> encoded;
   {
-    // The images read `buffer` until they are gone. Decoding is sequential: the check and the
+    const std::span<const std::uint8_t> bytes = file.whole(buffers.whole);
+    if (has_png_signature(bytes)) {
+      try {
+        walk_png(bytes, ChunkCheck::CRC);
+      } catch (const MalformedPng& error) {
+        throw FileSystemError(cannot_open_image(path, error.what()));
+      }
+    }
+    // The images read `bytes` until they are gone. Decoding is sequential: the check and the
     // encoding each open the bytes anew.
-    const vips::VImage image = open_image_bytes(file, path);
+    const vips::VImage image = open_image_bytes(bytes, path);
     check_page_size(path, std::uint64_t(image.width()), std::uint64_t(image.height()), screen_dpi);
     check_decodes(image, path);
     try {
-      encoded = encode_png(to_rgb8(open_image_bytes(file, path)));
+      encoded = encode_png(to_rgb8(open_image_bytes(bytes, path)));
     } catch (const FileSystemError& error) {
       throw FileSystemError(cannot_open_image(path, error.what()));
     }
   }
-  buffer = std::move(encoded);
-  return image_of(buffer, walk_png(buffer, ChunkCheck::LAYOUT));
+  buffers.whole = std::move(encoded);
+  const std::span<const std::uint8_t> png = buffers.whole;
+  const PngLayout layout = walk_png(png, ChunkCheck::LAYOUT);
+  return PageImage{int(layout.header.width), int(layout.header.height), 3, layout.idat_size,
+                   [png, layout](const IdatSink& sink) {
+                     for (const ByteRange& range : layout.idat) {
+                       sink(png.subspan(range.offset, range.length));
+                     }
+                   }};
 }
 
-// A length in points, with as many decimals as matter and never a locale's decimal comma.
-std::string points(int pixels, double screen_dpi) {
-  const double value = std::round(pixels / screen_dpi * POINTS_PER_INCH * 1e4) / 1e4;
+// Opens an input and checks what can be checked before its data is written: for a PNG to be
+// copied, its chunk layout, size, zlib header and enough data for its pixels; any other image
+// is decoded now. Throws FileSystemError naming the file.
+PageImage open_page(PageFile& file, ReadBuffers& buffers, double screen_dpi) {
+  if (has_png_signature(file.first())) {
+    PageFileReader headers(file, buffers.block, 16);
+    try {
+      const PngLayout layout = walk_png(headers, ChunkCheck::LAYOUT);
+      check_page_size(file.path(), layout.header.width, layout.header.height, screen_dpi);
+      if (layout.header.copied_channels() != 0) {
+        check_copied_data(layout);
+        return copied_image(file, buffers, layout);
+      }
+    } catch (const MalformedPng& error) {
+      throw FileSystemError(cannot_open_image(file.path(), error.what()));
+    }
+  }
+  return decoded_image(file, buffers, screen_dpi);
+}
+
+// A length in points, rounded to the four decimals it is written with.
+double points(int pixels, double screen_dpi) {
+  return std::round(pixels / screen_dpi * POINTS_PER_INCH * 1e4) / 1e4;
+}
+
+// A number of points with as many decimals as matter and never a locale's decimal comma.
+std::string number_text(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
   std::string_view number(text, result.ptr);
@@ -194,14 +322,21 @@ class PdfFile {
   CrossReference _table;
 };
 
-// Page `object`, its image (`object` + 1) and its content stream (`object` + 2).
-void write_page(PdfFile& pdf, std::size_t object, const PageImage& image, double screen_dpi) {
-  const std::string page_width = points(image.width, screen_dpi);
-  const std::string page_height = points(image.height, screen_dpi);
+// Page `object`, its image (`object` + 1) and its content stream (`object` + 2): the image over
+// the whole page, then the text layer's operators `text` (none when empty), whose fonts are the
+// objects `fonts` and `fonts` + 1.
+void write_page(PdfFile& pdf, std::size_t object, const PageImage& image, double screen_dpi,
+                const std::string& text, std::size_t fonts) {
+  const std::string page_width = number_text(points(image.width, screen_dpi));
+  const std::string page_height = number_text(points(image.height, screen_dpi));
+  const std::string font_resources = text.empty()
+                                         ? std::string()
+                                         : " /Font << /FH " + std::to_string(fonts) + " 0 R /FV " +
+                                               std::to_string(fonts + 1) + " 0 R >>";
   pdf.begin_object(object);
   pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + page_width + " " + page_height +
-            "] /Resources << /XObject << /Im0 " + std::to_string(object + 1) +
-            " 0 R >> >> /Contents " + std::to_string(object + 2) + " 0 R >>\nendobj\n");
+            "] /Resources << /XObject << /Im0 " + std::to_string(object + 1) + " 0 R >>" +
+            font_resources + " >> /Contents " + std::to_string(object + 2) + " 0 R >>\nendobj\n");
 
   const bool grey = image.channels == 1;
   const std::string width = std::to_string(image.width);
@@ -211,15 +346,25 @@ void write_page(PdfFile& pdf, std::size_t object, const PageImage& image, double
             " /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
             (grey ? "1" : "3") + " /BitsPerComponent 8 /Columns " + width + " >> /Length " +
             std::to_string(image.data_size) + " >>\nstream\n");
-  for (const ByteRange& range : image.data) {
-    pdf.write(image.bytes.data() + range.offset, range.length);
-  }
+  image.write_data(
+      [&pdf](std::span<const std::uint8_t> data) { pdf.write(data.data(), data.size()); });
   pdf.write("\nendstream\nendobj\n");
 
-  const std::string content = "q " + page_width + " 0 0 " + page_height + " 0 0 cm /Im0 Do Q\n";
+  const std::string content =
+      "q " + page_width + " 0 0 " + page_height + " 0 0 cm /Im0 Do Q\n" + text;
   pdf.begin_object(object + 2);
   pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
             "endstream\nendobj\n");
+}
+
+// The text layer's operators for page `index`, empty for a page without text.
+std::string text_operators(const PageTextSource& source, std::size_t index, const PageImage& image,
+                           double screen_dpi) {
+  if (!source) return {};
+  const std::optional<PageText> text = source(index);
+  if (!text) return {};
+  return text_layer_content(*text, points(image.width, screen_dpi),
+                            points(image.height, screen_dpi));
 }
 
 bool is_cancelled(const CancelSignal* cancel) {
@@ -227,11 +372,12 @@ bool is_cancelled(const CancelSignal* cancel) {
 }
 
 // One page per input, each as large as the image was on the screen, in one pass over the
-// inputs: each is read once, just before its page is written, into one reused buffer, so
-// memory does not grow with the pages. Objects: 1 catalogue, 2 page tree, then per page its
-// page, image and content stream. False when `cancel` was found set.
+// inputs: each is read once, while its page is written, into buffers reused from page to page,
+// so memory does not grow with the pages. Objects: 1 catalogue, 2 page tree, then per page its
+// page, image and content stream; after them, when some page has text, the text layer's
+// fonts. False when `cancel` was found set.
 bool write_pdf(PdfFile& pdf, const std::vector<fs::path>& inputs, double screen_dpi,
-               const CancelSignal* cancel) {
+               const PageTextSource& text, const CancelSignal* cancel) {
   // The binary comment marks the file as binary for transfer tools.
   pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   pdf.begin_object(1);
@@ -242,10 +388,23 @@ bool write_pdf(PdfFile& pdf, const std::vector<fs::path>& inputs, double screen_
   pdf.write("<< /Type /Pages /Count " + std::to_string(inputs.size()) + " /Kids [" + kids +
             "] >>\nendobj\n");
 
-  std::vector<std::uint8_t> buffer;
+  const std::size_t fonts = 3 + 3 * inputs.size();
+  bool some_text = false;
+  ReadBuffers buffers;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (is_cancelled(cancel)) return false;
-    write_page(pdf, 3 + 3 * i, read_page(inputs[i], buffer, screen_dpi), screen_dpi);
+    PageFile file(inputs[i], buffers.first);
+    const PageImage image = open_page(file, buffers, screen_dpi);
+    const std::string operators = text_operators(text, i, image, screen_dpi);
+    some_text = some_text || !operators.empty();
+    write_page(pdf, 3 + 3 * i, image, screen_dpi, operators, fonts);
+  }
+  if (some_text) {
+    const std::vector<std::string> bodies = text_layer_font_objects(int(fonts));
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      pdf.begin_object(fonts + i);
+      pdf.write(bodies[i] + "\nendobj\n");
+    }
   }
   pdf.finish(1);
   return true;
@@ -258,7 +417,8 @@ PdfWriter::PdfWriter(std::uint64_t largest_offset) : _largest_offset(largest_off
 std::optional<fs::path> PdfWriter::write(const fs::path& destination,
                                          const std::vector<fs::path>& files,
                                          const std::optional<fs::path>& cover,
-                                         const CancelSignal* cancel, double screen_dpi) {
+                                         const CancelSignal* cancel, double screen_dpi,
+                                         const PageTextSource& text) {
   if (!std::isfinite(screen_dpi) || screen_dpi <= 0) {
     throw InvalidValueError("画面の解像度が不正です: " + std::to_string(screen_dpi));
   }
@@ -273,7 +433,7 @@ std::optional<fs::path> PdfWriter::write(const fs::path& destination,
   ReplacementFile temp(destination, ".pdf");
   {
     PdfFile pdf(temp.path(), destination, _largest_offset);
-    if (!write_pdf(pdf, inputs, screen_dpi, cancel)) return std::nullopt;
+    if (!write_pdf(pdf, inputs, screen_dpi, text, cancel)) return std::nullopt;
   }
   on_written(temp.path());
   if (is_cancelled(cancel)) return std::nullopt;

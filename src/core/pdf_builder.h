@@ -25,7 +25,8 @@ class PdfWriter : public DocumentWriter {
   std::optional<std::filesystem::path> write(
       const std::filesystem::path& destination, const std::vector<std::filesystem::path>& files,
       const std::optional<std::filesystem::path>& cover = std::nullopt,
-      const CancelSignal* cancel = nullptr, double screen_dpi = DEFAULT_SCREEN_DPI) override;
+      const CancelSignal* cancel = nullptr, double screen_dpi = DEFAULT_SCREEN_DPI,
+      const PageTextSource& text = {}) override;
 
  protected:
   // Called once the complete PDF is in the temporary file `temp`, before the last cancel

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -37,26 +39,57 @@ struct ByteRange {
   std::size_t length = 0;
 };
 
-// The chunk layout of a PNG held in memory.
+// The chunk layout of a PNG.
 struct PngLayout {
   PngHeader header;
   std::vector<ByteRange> idat;  // the IDAT chunks' data, in file order
   std::size_t idat_size = 0;    // their total length
+  // The first bytes of the IDAT data: the zlib stream's header.
+  std::array<std::uint8_t, 2> zlib_header{};
+  std::size_t zlib_header_size = 0;
+};
+
+// Where walk_png takes a PNG's bytes from, in file order.
+class ChunkReader {
+ public:
+  virtual ~ChunkReader() = default;
+  // Up to `at_most` (> 0) of the next bytes: at least one unless the input has ended. Valid
+  // until the next call.
+  virtual std::span<const std::uint8_t> next(std::size_t at_most) = 0;
+  // Passes over the next `count` bytes; false when the input ends before.
+  virtual bool skip(std::uint64_t count) = 0;
+};
+
+// A PNG held in memory.
+class MemoryChunkReader : public ChunkReader {
+ public:
+  explicit MemoryChunkReader(std::span<const std::uint8_t> bytes) : _bytes(bytes) {}
+  std::span<const std::uint8_t> next(std::size_t at_most) override;
+  bool skip(std::uint64_t count) override;
+
+ private:
+  std::span<const std::uint8_t> _bytes;
 };
 
 bool has_png_signature(std::span<const std::uint8_t> file);
 
-// Whether walk_png compares each chunk's CRC with its bytes. A file already walked with CRCs
-// can be walked again without them, at a fraction of the cost.
+// What walk_png reads. CRC: every byte, each chunk's CRC compared with its bytes. LAYOUT: the
+// chunk headers, IHDR (its CRC compared) and the zlib header; the rest is passed over, so a
+// file is walked at the cost of a few small reads.
 enum class ChunkCheck { CRC, LAYOUT };
 
+// Receives the IDAT data as walk_png reads it, in file order.
+using IdatSink = std::function<void(std::span<const std::uint8_t>)>;
+
 // Walks the chunks from the signature to IEND: IHDR first, consecutive IDATs with data,
-// nothing cut off. Throws MalformedPng.
+// nothing cut off. With ChunkCheck::CRC hands the IDAT data to `idat` as it passes. Throws
+// MalformedPng.
+PngLayout walk_png(ChunkReader& reader, ChunkCheck check, const IdatSink& idat = {});
 PngLayout walk_png(std::span<const std::uint8_t> file, ChunkCheck check);
 
 // What the walk cannot see but a page copied into a PDF needs, checked without decompressing:
 // the zlib header, and enough compressed data for the pixels that the header claims (deflate
 // expands at most 1032 times). For images with copied_channels() only. Throws MalformedPng.
-void check_copied_data(std::span<const std::uint8_t> file, const PngLayout& layout);
+void check_copied_data(const PngLayout& layout);
 
 }  // namespace folivex

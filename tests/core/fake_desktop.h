@@ -122,8 +122,8 @@ class FakeDocumentWriter : public DocumentWriter {
   std::optional<std::filesystem::path> write(const std::filesystem::path& destination,
                                              const std::vector<std::filesystem::path>& files,
                                              const std::optional<std::filesystem::path>& cover,
-                                             const CancelSignal* cancel,
-                                             double screen_dpi) override {
+                                             const CancelSignal* cancel, double screen_dpi,
+                                             const PageTextSource& = {}) override {
     calls.push_back({destination, files, cover, cancel, screen_dpi});
     if (result) return result(calls.back());
     return destination;

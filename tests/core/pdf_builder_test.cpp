@@ -20,6 +20,7 @@
 #include "core/crc32.h"
 #include "core/errors.h"
 #include "core/image_library.h"
+#include "core/page_text.h"
 #include "core/paths.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -375,6 +376,19 @@ std::string good_png_bytes(int channels = 3) {
   return read_bytes(folder / "x.png");
 }
 
+// An RGB PNG of noise, which compresses to about its own size: width × height × 3 bytes of data,
+// several of the writer's read blocks for a few hundred pixels a side.
+std::string noise_png_bytes(int width, int height) {
+  std::vector<unsigned char> noise(std::size_t(width) * height * 3);
+  std::uint32_t state = 1;
+  for (unsigned char& byte : noise) byte = (state = state * 1664525 + 1013904223) >> 24;
+  TempFolder folder;
+  save_png(vips::VImage::new_from_memory(noise.data(), noise.size(), width, height, 3,
+                                         VIPS_FORMAT_UCHAR),
+           folder / "noise.png");
+  return read_bytes(folder / "noise.png");
+}
+
 // A good PNG's chunks as (type, data), changed by `change`, then written with valid CRCs: damage
 // that only the chunks' meaning can show.
 std::string changed_png(
@@ -461,6 +475,12 @@ std::vector<BadInput> bad_inputs() {
                [](const fs::path& file) {
                  const std::string png = good_png_bytes(1);
                  write_bytes(file, with_byte_flipped(png, idat_middle(png)));
+               },
+               "PNGファイルが壊れています（チャンク IDAT のCRCが一致しません）"},
+      BadInput{"PngWithAByteChangedFarIntoItsPixelData",
+               [](const fs::path& file) {
+                 const std::string png = noise_png_bytes(300, 300);
+                 write_bytes(file, with_byte_flipped(png, png.size() - 1000));
                },
                "PNGファイルが壊れています（チャンク IDAT のCRCが一致しません）"},
       BadInput{
@@ -628,6 +648,118 @@ TEST(PdfWriter, DestinationThatCannotBeWrittenFailsAndLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(folder_entries(folder.path()), expected);
   }
+}
+
+// Pages many times the size of the writer's read blocks, their data in one chunk or in chunks
+// of any size, starting far into the file.
+TEST(PdfWriter, CopiesLargePagesWhateverTheirChunks) {
+  TempFolder folder;
+  const std::string png = noise_png_bytes(300, 300);
+  write_bytes(folder / "one.png", png);
+  const std::string data = idat_data(folder / "one.png");
+  std::string split = png.substr(0, 33);  // the signature and IHDR
+  split += chunk("tEXt", "Comment" + std::string(1, '\0') + std::string(200'000, 'x'));
+  for (std::size_t at = 0, size = 1; at < data.size(); at += size, size = size * 7 + 3) {
+    split += chunk("IDAT", data.substr(at, size));
+  }
+  split += chunk("IEND", "");
+  write_bytes(folder / "split.png", split);
+  const std::vector<fs::path> pages{folder / "one.png", folder / "split.png"};
+
+  ASSERT_TRUE(PdfWriter().write(folder / "out.pdf", pages));
+
+  expect_pages(folder / "out.pdf", pages);
+  for (const PdfPage& page : read_pdf(folder / "out.pdf")) EXPECT_TRUE(page.stored == data);
+}
+
+// A page's text: one horizontal line of words, each `box` wide, from the left edge.
+PageText line_of(std::vector<std::string> words, int image_width, int image_height) {
+  PageText text{image_width, image_height, {}};
+  TextLine line;
+  for (int left = 10; std::string & word : words) {
+    const int right = left + 12 * int(word.size());
+    line.words.push_back(TextWord{std::move(word), PixelBox{left, 20, right, 40}});
+    left = right + 8;
+  }
+  line.box = PixelBox{10, 20, line.words.back().box.right, 40};
+  line.baseline = 37;
+  text.blocks.push_back(TextBlock{{line}, false});
+  return text;
+}
+
+// What poppler extracts from page `page` (1-based), without the closing line feeds and form
+// feed.
+std::string page_text_of(const fs::path& pdf, int page) {
+  const fs::path out = pdf.parent_path() / "page.txt";
+  const std::string command = "pdftotext -f " + std::to_string(page) + " -l " +
+                              std::to_string(page) + " '" + pdf.string() + "' '" + out.string() +
+                              "'";
+  if (std::system(command.c_str()) != 0) return "(" + command + " failed)";
+  std::string text = read_bytes(out);
+  fs::remove(out);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
+  return text;
+}
+
+// Each page's /Font resources, as the objects they name ("" for a page without).
+std::vector<std::string> font_resources(const fs::path& file) {
+  QPDF pdf;
+  pdf.processFile(file.string().c_str());
+  std::vector<std::string> fonts;
+  for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+    fonts.push_back(resources.hasKey("/Font") ? resources.getKey("/Font").unparse() : "");
+  }
+  return fonts;
+}
+
+// The source is asked for every page once, in order, the cover being page 0; a page for which it
+// gives nothing or no words stays a picture; the fonts are written once after the pages.
+TEST(PdfWriter, LaysEachPagesTextOverItsImage) {
+  TempFolder folder;
+  std::vector<fs::path> inputs;
+  for (int i = 0; i < 4; ++i) {
+    inputs.push_back(folder / ("p" + std::to_string(i) + ".png"));
+    save_png(patterned(200, 60, i), inputs.back());
+  }
+  std::vector<std::size_t> asked;
+  const PageTextSource text = [&](std::size_t index) -> std::optional<PageText> {
+    asked.push_back(index);
+    if (index == 1) return line_of({"Folivex", "writes"}, 200, 60);
+    if (index == 2) return PageText{200, 60, {}};
+    if (index == 3) return line_of({"searchable", "books"}, 200, 60);
+    return std::nullopt;
+  };
+
+  ASSERT_TRUE(PdfWriter().write(folder / "out.pdf", {inputs.begin() + 1, inputs.end()}, inputs[0],
+                                nullptr, 96, text));
+
+  EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
+  expect_pages(folder / "out.pdf", inputs);
+  // Pages 3 to 14 are the four pages' objects, 15 and 16 the fonts.
+  const std::string fonts = "<< /FH 15 0 R /FV 16 0 R >>";
+  EXPECT_EQ(font_resources(folder / "out.pdf"), (std::vector<std::string>{"", fonts, "", fonts}));
+  EXPECT_EQ(page_text_of(folder / "out.pdf", 1), "");
+  EXPECT_EQ(page_text_of(folder / "out.pdf", 2), "Folivex writes");
+  EXPECT_EQ(page_text_of(folder / "out.pdf", 3), "");
+  EXPECT_EQ(page_text_of(folder / "out.pdf", 4), "searchable books");
+}
+
+TEST(PdfWriter, ASourceWithoutTextGivesTheSamePdfAsNoSource) {
+  TempFolder folder;
+  save_page(folder / "a.png", 1);
+  save_page(folder / "b.png", 2);
+  const std::vector<fs::path> pages{folder / "a.png", folder / "b.png"};
+  ASSERT_TRUE(PdfWriter().write(folder / "plain.pdf", pages));
+  ASSERT_TRUE(
+      PdfWriter().write(folder / "empty.pdf", pages, std::nullopt, nullptr, 96, [](std::size_t) {
+        return PageText{6, 4, {}};
+      }));
+  ASSERT_TRUE(PdfWriter().write(folder / "none.pdf", pages, std::nullopt, nullptr, 96,
+                                [](std::size_t) { return std::nullopt; }));
+
+  EXPECT_EQ(read_bytes(folder / "empty.pdf"), read_bytes(folder / "plain.pdf"));
+  EXPECT_EQ(read_bytes(folder / "none.pdf"), read_bytes(folder / "plain.pdf"));
 }
 
 // The cross-reference table holds an object's offset in ten digits; a PDF whose objects would

@@ -52,17 +52,22 @@ TEST(Win32Text, AFailedCallNamesTheCallTheSystemsReasonAndTheCode) {
 }
 
 // The system's own text for an error that std::filesystem reports (a file another program
-// holds open), in UTF-8 as last_error gives it, not in the ANSI code page.
-TEST(OsErrorMessage, GivesTheSystemsTextAsUtf8) {
+// holds open), as one line without its closing full stop. Whether it comes as UTF-8 rather
+// than in the ANSI code page cannot show here: in the English locale the tests run in, the
+// system's texts are ASCII.
+TEST(OsErrorMessage, GivesTheSystemsTextAsOneLine) {
   for (const DWORD code :
        {DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_DISK_FULL}}) {
     const std::string message =
         os_error_message(std::error_code(int(code), std::system_category()));
-    SetLastError(code);
-    const std::string reference = last_error("MoveFileExW").what();
-    EXPECT_FALSE(message.empty());
-    EXPECT_NE(reference.find(": " + message), std::string::npos) << reference << " / " << message;
+    EXPECT_FALSE(message.empty()) << code;
+    EXPECT_NE(message, "error " + std::to_string(code));
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+    EXPECT_FALSE(message.ends_with(".") || message.ends_with(" ")) << message;
   }
+  EXPECT_NE(os_error_message(std::error_code(int(ERROR_ACCESS_DENIED), std::system_category()))
+                .find("denied"),
+            std::string::npos);
   EXPECT_EQ(os_error_message(std::error_code(int(0xDEADBEEF), std::system_category())),
             "error " + std::to_string(int(0xDEADBEEF)));
 }

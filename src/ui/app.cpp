@@ -64,16 +64,6 @@ void bind_choice(QButtonGroup* group, ValueHolder<std::string>& holder) {
   }
 }
 
-// Disables a picker's button while its picker is open. `restore` runs however the action ends,
-// unless the main window (and the button with it) went away meanwhile.
-template <class Restore>
-auto hold_button(QPushButton* button, const QPointer<QWidget>& root, Restore restore) {
-  button->setEnabled(false);
-  return qScopeGuard([&root, restore] {
-    if (root) restore();
-  });
-}
-
 fs::path make_output_folder(const fs::path& base_dir) {
   // Shown to the user: with the platform's separators (Qt gives the program's folder with "/"
   // on Windows too).
@@ -118,7 +108,7 @@ App::App(AppParts parts)
       std::move(parts.service),
       parts.make_desktop ? std::move(parts.make_desktop)
                          : [] { return std::make_unique<WindowsDesktop>(); },
-      _dialogs, _root);
+      _dialogs, _root, parts.abandon ? std::move(parts.abandon) : Abandon(end_program_now));
   _ui = build_main_window_ui(*_root, *this, path_to_utf8(_default_save));
   _bind_controls();
   load_config();
@@ -210,8 +200,9 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     close();
     return true;
   }
-  // Hiding the window on a close request takes the focus too; closing saves nothing.
-  if (event->type() == QEvent::FocusOut && !_runs->closing() && _typed_field(watched)) {
+  // Hiding the window on a close request takes the focus too; closing saves nothing. The
+  // window outlives the runs only when a stuck run kept it until the App went.
+  if (event->type() == QEvent::FocusOut && _runs && !_runs->closing() && _typed_field(watched)) {
     save_config();
   }
   return QObject::eventFilter(watched, event);
@@ -220,13 +211,23 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 void App::_show_running(bool running) {
   update_click_state();
   for (QPushButton* button : {_ui.start_btn, _ui.coord_btn, _ui.window_btn}) {
-    button->setEnabled(!running);
+    button->setEnabled(!running && !_picking);
   }
+}
+
+auto App::_hold_controls() {
+  _picking = true;
+  _show_running(_runs->running());
+  return qScopeGuard([this, root = _root] {
+    if (!root) return;
+    _picking = false;
+    _show_running(_runs->running());
+  });
 }
 
 void App::update_click_state() {
   const std::string& method = _values.input_method.get();
-  const bool idle = !_runs->running();
+  const bool idle = !_runs->running() && !_picking;
   _ui.click_point_btn->setEnabled(method == METHOD_CLICK && idle);
   _ui.left_key_btn->setEnabled(method == METHOD_KEYBOARD && idle);
   _ui.right_key_btn->setEnabled(method == METHOD_KEYBOARD && idle);
@@ -331,6 +332,7 @@ void App::save_config() {
 }
 
 void App::run_process() {
+  if (_picking) return;
   _runs->start(CaptureRequest{settings(), _target_hwnd}, [this] { save_config(); });
 }
 
@@ -361,8 +363,7 @@ bool App::set_coords() {
   std::optional<Rect> picked;
   PickerEnd end;
   {
-    const auto restore =
-        hold_button(_ui.coord_btn, _root, [this] { _ui.coord_btn->setEnabled(!_runs->running()); });
+    const auto restore = _hold_controls();
     end = _run_picker([&] { picked = _pickers->pick_rect(_root, _coords); });
   }
   if (end == PickerEnd::WINDOW_GONE) return false;
@@ -375,8 +376,8 @@ bool App::set_coords() {
 }
 
 void App::set_click_point() {
-  if (_runs->running()) return;
-  const auto restore = hold_button(_ui.click_point_btn, _root, [this] { update_click_state(); });
+  if (_runs->running() || _picking) return;
+  const auto restore = _hold_controls();
   std::optional<Point> picked;
   if (_run_picker([&] { picked = _pickers->pick_point(_root); }) == PickerEnd::WINDOW_GONE) {
     return;
@@ -388,8 +389,7 @@ void App::set_click_point() {
 }
 
 void App::select_window() {
-  const auto restore =
-      hold_button(_ui.window_btn, _root, [this] { _ui.window_btn->setEnabled(!_runs->running()); });
+  const auto restore = _hold_controls();
   std::optional<ChosenWindow> chosen;
   if (_run_picker([&] { chosen = _pickers->pick_window(_root); }) == PickerEnd::WINDOW_GONE) {
     return;

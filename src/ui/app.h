@@ -36,6 +36,9 @@ struct AppParts {
   std::shared_ptr<WindowRepository> windows;
   // Makes the desktop of the first capture service; the platform's by default.
   DesktopFactory make_desktop;
+  // Ends the program when a closed window's run has not ended within CLOSE_GRACE_MS;
+  // end_program_now by default.
+  Abandon abandon;
   // The folder of the settings file and the default output folder; found from the
   // executable's location by default.
   std::optional<std::filesystem::path> base_dir;
@@ -106,6 +109,10 @@ class App : public QObject {
  private:
   void _bind_controls();
   void _show_running(bool running);
+  // Disables Start and every picker button while a picker is open: a run started meanwhile
+  // would be overwritten by the picker's result. The returned guard restores them, unless the
+  // main window went away meanwhile.
+  auto _hold_controls();
   bool _typed_field(const QObject* object) const;
   void _destroy_window();
   enum class PickerEnd { CLOSED, FAILED, WINDOW_GONE };
@@ -131,6 +138,7 @@ class App : public QObject {
   std::string _window_title;
   std::string _window_executable;
   bool _loading = true;
+  bool _picking = false;
 };
 
 // First `limit` code points of UTF-8 text.

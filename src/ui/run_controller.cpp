@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "core/capture_service.h"
@@ -17,12 +19,22 @@ std::string completion_text(const CaptureResult& result) {
   return "ページが変わらなくなったため、" + std::to_string(result.pages) + " ページで終了しました";
 }
 
+void end_program_now() {
+  log_warning("撮影が終わらないため、終了を待たずにプログラムを終了します");
+  std::fflush(stderr);
+  // Neither joined nor destroyed: the worker is stuck in a call that does not return, and
+  // exit() would wait on it in the destructors.
+  std::_Exit(EXIT_FAILURE);
+}
+
 RunController::RunController(std::shared_ptr<CaptureRunner> service, DesktopFactory make_desktop,
-                             std::shared_ptr<Dialogs> dialogs, QPointer<QWidget> parent)
+                             std::shared_ptr<Dialogs> dialogs, QPointer<QWidget> parent,
+                             Abandon abandon)
     : _service(std::move(service)),
       _make_desktop(std::move(make_desktop)),
       _dialogs(std::move(dialogs)),
-      _parent(std::move(parent)) {
+      _parent(std::move(parent)),
+      _abandon(std::move(abandon)) {
   QTimer::singleShot(POLL_MS, this, [this] { _poll_events(); });
 }
 
@@ -85,6 +97,7 @@ void RunController::cancel() {
 }
 
 void RunController::close(std::function<void()> when_idle) {
+  if (!_closing) _closed_for.start();
   _closing = true;
   _when_idle = std::move(when_idle);
   cancel();
@@ -106,6 +119,9 @@ void RunController::_poll_events() {
     if (_worker.joinable()) _worker.join();
     if (_when_idle) std::exchange(_when_idle, nullptr)();
     return;
+  }
+  if (_closing && _abandon && _closed_for.elapsed() >= CLOSE_GRACE_MS) {
+    std::exchange(_abandon, nullptr)();
   }
   QTimer::singleShot(POLL_MS, this, [this] { _poll_events(); });
 }

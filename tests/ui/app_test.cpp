@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ class AppTest : public ::testing::Test {
     parts.windows = std::make_shared<WindowRepository>(facilities);
     parts.make_desktop = make_desktop;
     parts.base_dir = folder.path();
+    parts.abandon = [this] { ++abandoned; };
     app = std::make_unique<App>(std::move(parts));
     return *app;
   }
@@ -81,6 +83,7 @@ class AppTest : public ::testing::Test {
       std::make_shared<testing::RecordingDialogs>();
   std::shared_ptr<testing::FakePickers> pickers = std::make_shared<testing::FakePickers>();
   std::function<std::unique_ptr<Desktop>()> make_desktop;
+  int abandoned = 0;  // times the program would have ended without its run
   std::unique_ptr<App> app;
 };
 
@@ -470,6 +473,25 @@ TEST_F(AppTest, ClosingDuringARunCancelsItSilentlyAndDestroysTheWindowAfterTheWo
   ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
   EXPECT_TRUE(dialogs->boxes.empty());
   EXPECT_TRUE(repository->saves.size() == 1u) << "only the save at the start";
+  EXPECT_EQ(abandoned, 0);
+}
+
+// A run stuck in a call that the cancel cannot end (a save to a stalled network folder) still
+// lets a closed window end the program, once the grace time has passed, and only once.
+TEST_F(AppTest, ClosingEndsTheProgramWhenTheRunDoesNotEnd) {
+  App& a = start(runnable());
+  runner->script({{Action::Kind::PROGRESS, 50}});  // never released while the window closes
+  a.root()->show();
+  a.run_process();
+  QPointer<QWidget> root = a.root();
+  QElapsedTimer closed;
+  closed.start();
+  root->close();
+  ASSERT_TRUE(testing::wait_until([&] { return abandoned > 0; }, CLOSE_GRACE_MS + 5000));
+  EXPECT_GE(closed.elapsed(), CLOSE_GRACE_MS);
+  testing::wait_until([] { return false; }, 4 * POLL_MS);
+  EXPECT_EQ(abandoned, 1);
+  EXPECT_TRUE(dialogs->boxes.empty());
 }
 
 TEST_F(AppTest, ClosingWhenIdleDestroysTheWindowAtTheNextTick) {
@@ -593,13 +615,37 @@ Settings with_click_point(Settings s) {
   return s;
 }
 
+// While a picker is open, Start and the other pickers wait: a run started meanwhile would keep
+// the window or rectangle that the picker's result replaces a moment later.
+TEST_F(AppTest, WhileAPickerIsOpenStartAndTheOtherPickersWait) {
+  App& a = start(with_click_point(runnable()));
+  pickers->rect = Rect{1, 2, 30, 40};
+  pickers->window = ChosenWindow{0x51, "Book"};
+  for (const PickerButton& picker : PICKER_BUTTONS) {
+    SCOPED_TRACE(picker.name);
+    pickers->while_open = [&] {
+      for (const PickerButton& other : PICKER_BUTTONS) {
+        EXPECT_FALSE((a.ui().*other.button)->isEnabled()) << other.name;
+      }
+      EXPECT_FALSE(a.ui().start_btn->isEnabled());
+      a.run_process();
+      EXPECT_FALSE(a.running());
+    };
+    (a.ui().*picker.button)->click();
+    for (const PickerButton& other : PICKER_BUTTONS) {
+      EXPECT_TRUE((a.ui().*other.button)->isEnabled()) << other.name;
+    }
+    EXPECT_TRUE(a.ui().start_btn->isEnabled());
+  }
+  EXPECT_TRUE(runner->requests.empty());
+}
+
 // Closing the main window while a picker waits destroys the window (and the picker, its child)
 // inside the picker's wait; the action must then touch nothing of it. Run under ASan.
 TEST_F(AppTest, ClosingWhileAPickerIsOpenEndsCleanlyInEveryOrder) {
-  enum class Order { CLOSE, START_THEN_CLOSE, START_FINISH_THEN_CLOSE };
+  enum class Order { CLOSE, START_THEN_CLOSE };
   for (const PickerButton& picker : PICKER_BUTTONS) {
-    for (const Order order :
-         {Order::CLOSE, Order::START_THEN_CLOSE, Order::START_FINISH_THEN_CLOSE}) {
+    for (const Order order : {Order::CLOSE, Order::START_THEN_CLOSE}) {
       SCOPED_TRACE(::testing::Message() << picker.name << " order " << int(order));
       runner = std::make_shared<testing::ControlledRunner>();
       dialogs->boxes.clear();
@@ -608,16 +654,12 @@ TEST_F(AppTest, ClosingWhileAPickerIsOpenEndsCleanlyInEveryOrder) {
       pickers->rect = Rect{1, 2, 30, 40};
       pickers->point = Point{5, 6};
       pickers->window = ChosenWindow{0x51, "Book"};
-      runner->script({{order == Order::START_FINISH_THEN_CLOSE ? Action::Kind::RETURN
-                                                               : Action::Kind::WAIT_FOR_CANCEL}});
+      runner->script({{Action::Kind::WAIT_FOR_CANCEL}});
       QPointer<QWidget> root = a.root();
       pickers->while_open = [&] {
-        if (order != Order::CLOSE) {
-          a.run_process();
-          runner->release();
-          if (order == Order::START_FINISH_THEN_CLOSE) {
-            ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
-          }
+        if (order == Order::START_THEN_CLOSE) {
+          a.run_process();  // refused while the picker is open
+          EXPECT_FALSE(a.running());
         }
         a.close();
         ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
@@ -625,14 +667,9 @@ TEST_F(AppTest, ClosingWhileAPickerIsOpenEndsCleanlyInEveryOrder) {
       // The picker's own button is disabled while it is open; the action is what it runs.
       (a.ui().*picker.button)->click();
       EXPECT_TRUE(root.isNull());
-      const bool started = order != Order::CLOSE;
-      EXPECT_EQ(repository->saves.size(), started ? 1u : 0u) << "only the save at the start";
-      if (order == Order::START_FINISH_THEN_CLOSE) {
-        EXPECT_EQ(dialogs->boxes,
-                  (std::vector<Box>{{"information", "中断", "処理を中断しました"}}));
-      } else {
-        EXPECT_TRUE(dialogs->boxes.empty());
-      }
+      EXPECT_TRUE(repository->saves.empty());
+      EXPECT_TRUE(dialogs->boxes.empty());
+      EXPECT_TRUE(runner->requests.empty());
       runner->release(100);
       app.reset();
     }
@@ -696,9 +733,9 @@ TEST_F(AppTest, WindowTitlesAreShownAsPlainText) {
 // the program's folder with "/", to which "\pdfOutput" was appended).
 TEST_F(AppTest, DefaultOutputFolderShowsNativeSeparators) {
   App& a = start();
-  const QString shown = a.ui().save_entry->text();
-  EXPECT_EQ(shown, QDir::toNativeSeparators(shown));
-  EXPECT_EQ(fs::path(shown.toStdString()), (folder.path() / "pdfOutput").make_preferred());
+  // As text: paths that compare equal may still differ in their separators.
+  EXPECT_EQ(a.ui().save_entry->text().toStdString(),
+            path_to_utf8((folder.path() / "pdfOutput").make_preferred()));
 }
 
 }  // namespace

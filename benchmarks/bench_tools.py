@@ -240,53 +240,66 @@ def spread_text(values, unit=""):
     return f"{statistics.median(values):.2f}{unit} ({min(values):.2f}–{max(values):.2f}{unit})"
 
 
+def case_key(case):
+    """"text-300" -> sort key: text pages before photo pages, then by count."""
+    page_set, count = case.rsplit("-", 1)
+    return (page_set != "text", page_set, int(count))
+
+
 def pdf_report(rounds_tsv, in_process_tsv, rss_tsv, sizes_tsv, identical_tsv):
-    """Per page count: every command's times over the rounds, and the ratios between commands
-    of the same round (median and range over the rounds)."""
+    """Per page set and count: every command's times over the rounds, and the ratios between
+    commands of the same round (median and range over the rounds)."""
     WRITER, IN_PROCESS, CAT = "Folivex writer", "Folivex writer, in-process", "cat (floor)"
-    times = {}  # (count, name) -> {round: seconds}
-    for round_number, count, name, seconds in read_tsv(rounds_tsv):
-        times.setdefault((int(count), name), {})[int(round_number)] = float(seconds)
+    times = {}  # (case, name) -> {round: seconds}
+    for round_number, case, name, seconds in read_tsv(rounds_tsv):
+        times.setdefault((case, name), {})[int(round_number)] = float(seconds)
     in_process = {}
-    for count, seconds in read_tsv(in_process_tsv):
-        in_process.setdefault(int(count), []).append(float(seconds))
-    for count, values in in_process.items():
-        rounds = sorted(times[(count, WRITER)])
-        times[(count, IN_PROCESS)] = dict(zip(rounds, values))
-    rss = {(int(count), name): int(kb) for count, name, kb in read_tsv(rss_tsv)}
-    sizes = {(int(count), name): int(size) for count, name, size in read_tsv(sizes_tsv)}
-    identical = {(int(count), name): text for count, name, text in read_tsv(identical_tsv)}
+    for case, seconds in read_tsv(in_process_tsv):
+        in_process.setdefault(case, []).append(float(seconds))
+    for case, values in in_process.items():
+        rounds = sorted(times[(case, WRITER)])
+        times[(case, IN_PROCESS)] = dict(zip(rounds, values))
+    rss = {(case, name): int(kb) for case, name, kb in read_tsv(rss_tsv)}
+    sizes = {(case, name): int(size) for case, name, size in read_tsv(sizes_tsv)}
+    identical = {(case, name): text for case, name, text in read_tsv(identical_tsv)}
     names = [WRITER, IN_PROCESS, CAT, "img2pdf", "Pillow save_all"]
-    counts = sorted({count for count, _ in times})
+    cases = sorted({case for case, _ in times}, key=case_key)
 
-    print(f"{'PDF assembly':<28}{'pages':>6}{'runs':>5}  {'seconds: median (range)':<26}"
+    def label(case):
+        page_set, count = case.rsplit("-", 1)
+        return f"{page_set:>6}{count:>6}"
+
+    print(f"{'PDF assembly':<28}{'set':>6}{'pages':>6}{'runs':>5}  {'seconds: median (range)':<26}"
           f"{'peak RSS':>10}{'output':>10}  pages identical")
-    for count in counts:
+    for case in cases:
         for name in names:
-            if (count, name) not in times:
+            if (case, name) not in times:
                 continue
-            values = list(times[(count, name)].values())
-            memory = rss.get((count, name))
+            values = list(times[(case, name)].values())
+            memory = rss.get((case, name))
             memory_text = f"{memory / 1024:.1f}MB" if memory else "–"
-            size = sizes.get((count, name))
+            size = sizes.get((case, name))
             size_text = f"{size / 1e6:.1f}MB" if size else "–"
-            print(f"{name:<28}{count:>6}{len(values):>5}  {spread_text(values):<26}"
-                  f"{memory_text:>10}{size_text:>10}  {identical.get((count, name), 'n/a')}")
+            print(f"{name:<28}{label(case)}{len(values):>5}  {spread_text(values):<26}"
+                  f"{memory_text:>10}{size_text:>10}  {identical.get((case, name), 'n/a')}")
 
-    def ratios(count, top, bottom):
-        a, b = times.get((count, top), {}), times.get((count, bottom), {})
+    def ratios(case, top, bottom):
+        a, b = times.get((case, top), {}), times.get((case, bottom), {})
         return [a[r] / b[r] for r in sorted(a) if r in b]
 
-    print(f"\n{'Ratios within a round':<40}{'pages':>6}{'rounds':>7}  median (range)")
+    print(f"\n{'Ratios within a round':<40}{'set':>6}{'pages':>6}{'rounds':>7}  median (range)")
     for top, bottom in [(WRITER, CAT), (IN_PROCESS, CAT), ("img2pdf", WRITER),
                         ("Pillow save_all", WRITER)]:
-        for count in counts:
-            values = ratios(count, top, bottom)
+        for case in cases:
+            values = ratios(case, top, bottom)
             if values:
-                print(f"{top + ' ÷ ' + bottom:<40}{count:>6}{len(values):>7}  {spread_text(values, '×')}")
-    writer_rss = sorted((count, kb) for (count, name), kb in rss.items() if name == WRITER)
-    print("\nFolivex writer, peak RSS by page count: " +
-          ", ".join(f"{count}: {kb / 1024:.1f} MB" for count, kb in writer_rss))
+                print(f"{top + ' ÷ ' + bottom:<40}{label(case)}{len(values):>7}  {spread_text(values, '×')}")
+    for page_set in sorted({case.rsplit("-", 1)[0] for case, _ in rss}, key=lambda s: s != "text"):
+        writer_rss = sorted((int(case.rsplit("-", 1)[1]), kb) for (case, name), kb in rss.items()
+                            if name == WRITER and case.startswith(page_set + "-"))
+        print(f"\nFolivex writer, peak RSS by page count, {page_set} pages: " +
+              ", ".join(f"{count}: {kb / 1024:.1f} MB" for count, kb in writer_rss), end="")
+    print()
 
 
 def ratio_text(values):

@@ -12,6 +12,7 @@ namespace folivex {
 
 // A run that published its PDF.
 struct CaptureResult {
+  // "cap_output.pdf", or a numbered name beside it when that one was held open.
   std::filesystem::path pdf;
   // Page images saved.
   std::size_t pages = 0;

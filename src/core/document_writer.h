@@ -22,10 +22,11 @@ inline constexpr double DEFAULT_SCREEN_DPI = 96.0;
 // The longest side of a page a writer takes: PDF readers need not show a larger one.
 inline constexpr double MAX_PAGE_INCHES = 200.0;
 
-// Publishes image files as one document at `destination`. Gives `destination` once it is
-// published, or nothing when `cancel` was found set; throws Error on failure. Pages show at
-// the size the images had on a screen of `screen_dpi` pixels per inch; `text`, when given, lays
-// each page's recognised text invisibly over its image.
+// Publishes image files as one document at `destination`. Gives where it was published:
+// `destination`, or a numbered name beside it when another program holds `destination` open
+// (ReplacementFile::commit_or_beside); nothing when `cancel` was found set; throws Error on
+// failure. Pages show at the size the images had on a screen of `screen_dpi` pixels per inch;
+// `text`, when given, lays each page's recognised text invisibly over its image.
 class DocumentWriter {
  public:
   virtual ~DocumentWriter() = default;

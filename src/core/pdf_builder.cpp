@@ -437,8 +437,8 @@ std::optional<fs::path> PdfWriter::write(const fs::path& destination,
   }
   on_written(temp.path());
   if (is_cancelled(cancel)) return std::nullopt;
-  temp.commit();
-  return destination;
+  // A reader holding the old PDF open must not cost the user the new one.
+  return temp.commit_or_beside();
 }
 
 void PdfWriter::on_written(const fs::path&) {}

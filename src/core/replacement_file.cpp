@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -26,32 +27,60 @@ std::string random_tag() {
   return tag;
 }
 
-// Whether `name` is exactly what this class names a temporary file for `stem` and `suffix`:
-// "." + stem + "." + a tag + suffix.
-bool is_temporary_name(std::string_view name, std::string_view stem, std::string_view suffix) {
-  const std::size_t length = 1 + stem.size() + 1 + TAG_LENGTH + suffix.size();
-  if (name.size() != length || name[0] != '.' || name.substr(1, stem.size()) != stem ||
-      name[1 + stem.size()] != '.' || !name.ends_with(suffix)) {
-    return false;
-  }
-  const std::string_view tag = name.substr(2 + stem.size(), TAG_LENGTH);
-  return tag.find_first_not_of(TAG_ALPHABET) == std::string_view::npos;
+using NativeName = std::basic_string_view<std::filesystem::path::value_type>;
+
+bool is_tag_character(std::filesystem::path::value_type c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+// Whether `name` is exactly what this class names a temporary file: `lead` ("." + the
+// target's name + "."), a tag, then `suffix`. Compared in the system's own form of names:
+// a name that does not convert to UTF-8 (an unpaired surrogate on Windows, bytes that are
+// no UTF-8 elsewhere) is simply another name.
+bool is_temporary_name(NativeName name, NativeName lead, std::string_view suffix) {
+  if (name.size() != lead.size() + TAG_LENGTH + suffix.size() || !name.starts_with(lead)) {
+    return false;
+  }
+  const NativeName tag = name.substr(lead.size(), TAG_LENGTH);
+  const NativeName end = name.substr(lead.size() + TAG_LENGTH);
+  return std::all_of(tag.begin(), tag.end(), is_tag_character) &&
+         std::equal(
+             end.begin(), end.end(), suffix.begin(), suffix.end(),
+             [](auto native, char ascii) { return native == static_cast<unsigned char>(ascii); });
+}
+
+// "." + the target's name + ".", the start of every temporary name for it.
+std::filesystem::path temporary_lead(const std::filesystem::path& target) {
+  std::filesystem::path lead(".");
+  lead += target.filename();
+  lead += ".";
+  return lead;
+}
+
+// The most names tried beside a target that is held.
+constexpr int MAX_NUMBERED_NAME = 999;
+
 }  // namespace
+
+std::filesystem::path numbered_name(const std::filesystem::path& target, int number) {
+  std::filesystem::path name = target.stem();
+  name += " (" + std::to_string(number) + ")";
+  name += target.extension();
+  return target.parent_path() / name;
+}
 
 void remove_stale_replacements(const std::filesystem::path& target, std::string_view suffix,
                                std::filesystem::file_time_type older_than) {
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  const std::string stem = path_to_utf8(target.filename());
+  const std::filesystem::path lead = temporary_lead(target);
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   // Best effort: a folder that cannot be listed is reported by the write that follows.
   for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
     const std::filesystem::directory_entry& entry = *entries;
     std::error_code ignored;
-    if (!is_temporary_name(path_to_utf8(entry.path().filename()), stem, suffix) ||
+    if (!is_temporary_name(entry.path().filename().native(), lead.native(), suffix) ||
         !entry.is_regular_file(ignored) || entry.is_symlink(ignored)) {
       continue;
     }
@@ -60,16 +89,17 @@ void remove_stale_replacements(const std::filesystem::path& target, std::string_
   }
 }
 
-ReplacementFile::ReplacementFile(std::filesystem::path target, std::string_view suffix)
-    : _target(std::move(target)) {
+ReplacementFile::ReplacementFile(std::filesystem::path target, std::string_view suffix,
+                                 FileMove move)
+    : _target(std::move(target)), _move(std::move(move)) {
   remove_stale_replacements(_target, suffix,
                             std::filesystem::file_time_type::clock::now() - STALE_AFTER);
-  const std::string stem = path_to_utf8(_target.filename());
+  const std::filesystem::path lead = temporary_lead(_target);
   std::string last_error;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path candidate =
-        _target.parent_path() /
-        path_from_utf8("." + stem + "." + random_tag() + std::string(suffix));
+    std::filesystem::path name = lead;
+    name += random_tag() + std::string(suffix);
+    const std::filesystem::path candidate = _target.parent_path() / name;
     QFile file(QString::fromStdString(path_to_utf8(candidate)));
     // NewOnly makes the creation exclusive: another program's file is never taken over.
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -90,13 +120,39 @@ ReplacementFile::~ReplacementFile() {
 }
 
 void ReplacementFile::commit() {
-  std::error_code error;
-  std::filesystem::rename(_path, _target, error);
-  if (error) {
-    throw FileSystemError("ファイルを置き換えられません: " + path_to_utf8(_target) + ": " +
-                          os_error_message(error));
-  }
+  const MoveResult moved = _move(_path, _target, Overwrite::REPLACE);
+  if (moved.outcome != MoveOutcome::MOVED) _publish_failed(_target, moved.reason);
   _committed = true;
+}
+
+std::filesystem::path ReplacementFile::commit_or_beside() {
+  MoveResult moved = _move(_path, _target, Overwrite::REPLACE);
+  if (moved.outcome == MoveOutcome::MOVED) {
+    _committed = true;
+    return _target;
+  }
+  if (moved.outcome != MoveOutcome::TARGET_HELD) _publish_failed(_target, moved.reason);
+  const std::string held = moved.reason;
+  std::filesystem::path beside;
+  // A numbered name that is taken, or held itself, is passed over: nothing but the target is
+  // ever replaced.
+  for (int number = 2; number <= MAX_NUMBERED_NAME; ++number) {
+    beside = numbered_name(_target, number);
+    moved = _move(_path, beside, Overwrite::NEVER);
+    if (moved.outcome == MoveOutcome::MOVED) {
+      _committed = true;
+      return beside;
+    }
+    if (moved.outcome == MoveOutcome::FAILED) break;
+  }
+  throw FileSystemError("ファイルを置き換えられません: " + path_to_utf8(_target) + ": " + held +
+                        "; 別の名前でも保存できません: " + path_to_utf8(beside) + ": " +
+                        moved.reason);
+}
+
+void ReplacementFile::_publish_failed(const std::filesystem::path& to,
+                                      const std::string& reason) const {
+  throw FileSystemError("ファイルを置き換えられません: " + path_to_utf8(to) + ": " + reason);
 }
 
 }  // namespace folivex

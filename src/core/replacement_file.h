@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/file_move.h"
+
 namespace folivex {
 
 // A new, uniquely named empty file in the folder of `target`, to be written and then moved
@@ -17,8 +19,8 @@ class ReplacementFile {
 
   // First removes the stale temporary files of earlier writes to `target` (see
   // remove_stale_replacements), which a killed process leaves. `suffix` ends the temporary
-  // name (".pdf", ".tmp"). Throws FileSystemError.
-  ReplacementFile(std::filesystem::path target, std::string_view suffix);
+  // name (".pdf", ".tmp"). `move` publishes it. Throws FileSystemError.
+  ReplacementFile(std::filesystem::path target, std::string_view suffix, FileMove move = move_file);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -26,15 +28,28 @@ class ReplacementFile {
   const std::filesystem::path& path() const { return _path; }
   // Replaces `target` atomically; throws FileSystemError and keeps `target` as it was.
   void commit();
+  // As commit, but when `target` is held (MoveOutcome::TARGET_HELD) publishes under the first
+  // free name of "stem (2).ext", "stem (3).ext", ... beside it, so that the finished file is
+  // kept. Gives the path published; throws FileSystemError when no name could be used.
+  std::filesystem::path commit_or_beside();
 
  private:
+  [[noreturn]] void _publish_failed(const std::filesystem::path& to,
+                                    const std::string& reason) const;
+
   std::filesystem::path _target;
+  FileMove _move;
   std::filesystem::path _path;
   bool _committed = false;
 };
 
+// `target` with " (number)" before its extension: "cap_output (2).pdf".
+std::filesystem::path numbered_name(const std::filesystem::path& target, int number);
+
 // Removes the temporary files of earlier writes to `target` (the names ReplacementFile gives
-// them, with this `suffix`) last written before `older_than`. Ignores what it cannot remove.
+// them, with this `suffix`) last written before `older_than`. Ignores what it cannot remove; names
+// are compared as the system gives them, so a name that is no valid Unicode is merely not one of
+// them.
 void remove_stale_replacements(const std::filesystem::path& target, std::string_view suffix,
                                std::filesystem::file_time_type older_than);
 

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/image_library.h"
 #include "core/pdf_builder.h"
 #include "support/temp_folder.h"
@@ -26,6 +28,22 @@ std::vector<std::string> names_in(const fs::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void write_page(const fs::path& file) {
+  ensure_image_library();
+  vips::VImage::black(4, 3, vips::VImage::option()->set("bands", 3))
+      .write_to_file(file.string().c_str());
+}
+
+// A name no conversion to UTF-8 takes: bytes that are no UTF-8 where names are bytes, an
+// unpaired surrogate where they are UTF-16 (Windows).
+fs::path unconvertible_name(const std::string& ascii_end) {
+  fs::path::string_type name(1, sizeof(fs::path::value_type) == 1
+                                    ? static_cast<fs::path::value_type>(0xFF)
+                                    : static_cast<fs::path::value_type>(0xD800));
+  name.append(ascii_end.begin(), ascii_end.end());
+  return fs::path(name);
 }
 
 // After a kill -9 during a save, the next write in that folder removes the temporary files
@@ -82,14 +100,143 @@ TEST(StaleReplacements, ThePdfWriteRemovesThePdfsOwn) {
     testing::write_bytes(file, "cut short");
     fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
   }
-  ensure_image_library();
-  vips::VImage::black(4, 3, vips::VImage::option()->set("bands", 3))
-      .write_to_file((folder / "page.png").string().c_str());
+  write_page(folder / "page.png");
 
   EXPECT_EQ(PdfWriter().write(folder / "cap_output.pdf", {folder / "page.png"}),
             folder / "cap_output.pdf");
   EXPECT_EQ(names_in(folder.path()),
             (std::vector<std::string>{".config.csv.jq2y0ip5xt.tmp", "cap_output.pdf", "page.png"}));
+}
+
+// One odd name in the user's folder never stops a write there, and is left alone.
+TEST(StaleReplacements, ANameThatIsNoUnicodeIsPassedOver) {
+  const testing::TempFolder folder;
+  const fs::path odd = folder.path() / unconvertible_name(".cap_output.pdf.a1b2c3d4e5.pdf");
+  const fs::path leftover = folder / ".cap_output.pdf.a1b2c3d4e5.pdf";
+  testing::write_bytes(odd, "not ours");
+  if (!fs::exists(odd)) GTEST_SKIP() << "this file system does not take such a name";
+  testing::write_bytes(leftover, "cut short");
+  fs::last_write_time(odd, fs::file_time_type::clock::now() - 1h);
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - 1h);
+  write_page(folder / "page.png");
+
+  EXPECT_EQ(PdfWriter().write(folder / "cap_output.pdf", {folder / "page.png"}),
+            folder / "cap_output.pdf");
+  EXPECT_TRUE(fs::exists(odd));
+  EXPECT_FALSE(fs::exists(leftover));
+}
+
+// A stand-in for the platform's move: a move to a name in `outcomes` ends as given there
+// (held open by another program, a failure for good); everything else moves for real.
+FileMove move_with(std::map<std::string, MoveOutcome> outcomes) {
+  return [outcomes](const fs::path& from, const fs::path& to, Overwrite overwrite) {
+    const auto found = outcomes.find(to.filename().string());
+    if (found == outcomes.end()) return move_file(from, to, overwrite);
+    return MoveResult{found->second, "reason for " + to.filename().string()};
+  };
+}
+
+// A PDF reader holding the old PDF open on Windows: the new PDF is kept beside it under the
+// first free numbered name, and nothing that exists is ever replaced but the target.
+TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
+  struct Case {
+    std::string name;
+    std::map<std::string, MoveOutcome> outcomes;
+    std::vector<std::string> existing;  // beside the target, besides the target itself
+    std::string published;              // "" when it fails
+    std::string message;                // part of the failure's message
+  };
+  const auto HELD = MoveOutcome::TARGET_HELD;
+  const auto FAILED = MoveOutcome::FAILED;
+  const Case cases[] = {
+      {"free target", {}, {}, "out.pdf", ""},
+      {"held target", {{"out.pdf", HELD}}, {}, "out (2).pdf", ""},
+      {"second name taken", {{"out.pdf", HELD}}, {"out (2).pdf"}, "out (3).pdf", ""},
+      {"second name held too",
+       {{"out.pdf", HELD}, {"out (2).pdf", HELD}},
+       {"out (2).pdf"},
+       "out (3).pdf",
+       ""},
+      {"target fails for good", {{"out.pdf", FAILED}}, {}, "", "out.pdf: reason for out.pdf"},
+      {"second name fails",
+       {{"out.pdf", HELD}, {"out (2).pdf", FAILED}},
+       {},
+       "",
+       "out.pdf: reason for out.pdf; 別の名前でも保存できません: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::TempFolder folder;
+    testing::write_bytes(folder / "out.pdf", "old");
+    for (const std::string& name : c.existing) testing::write_bytes(folder / name, name);
+    std::vector<std::string> before = names_in(folder.path());
+    std::optional<fs::path> published;
+    std::string message;
+    {
+      ReplacementFile temporary(folder / "out.pdf", ".pdf", move_with(c.outcomes));
+      testing::write_bytes(temporary.path(), "new");
+      try {
+        published = temporary.commit_or_beside();
+      } catch (const FileSystemError& error) {
+        message = error.what();
+      }
+    }
+    if (c.published.empty()) {
+      EXPECT_FALSE(published);
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+      EXPECT_EQ(names_in(folder.path()), before) << "the temporary file is gone";
+      continue;
+    }
+    ASSERT_TRUE(published) << message;
+    EXPECT_EQ(*published, folder / c.published);
+    EXPECT_EQ(testing::read_bytes(*published), "new");
+    if (c.published != "out.pdf") {
+      EXPECT_EQ(testing::read_bytes(folder / "out.pdf"), "old");
+    }
+    for (const std::string& name : c.existing) {
+      EXPECT_EQ(testing::read_bytes(folder / name), name);
+    }
+    if (std::find(before.begin(), before.end(), c.published) == before.end()) {
+      before.push_back(c.published);
+    }
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(names_in(folder.path()), before);
+  }
+}
+
+// The settings file has one name only: a held config.csv is a failure with the system's
+// reason, and the old file stays.
+TEST(ReplacementCommit, CommitNeverPublishesUnderAnotherName) {
+  const testing::TempFolder folder;
+  testing::write_bytes(folder / "config.csv", "old");
+  {
+    ReplacementFile temporary(folder / "config.csv", ".tmp",
+                              move_with({{"config.csv", MoveOutcome::TARGET_HELD}}));
+    testing::write_bytes(temporary.path(), "new");
+    try {
+      temporary.commit();
+      ADD_FAILURE() << "a held target was replaced";
+    } catch (const FileSystemError& error) {
+      EXPECT_NE(std::string(error.what()).find("config.csv: reason for config.csv"),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"config.csv"});
+  EXPECT_EQ(testing::read_bytes(folder / "config.csv"), "old");
+}
+
+// Moves that must not replace leave an existing file as it was.
+TEST(ReplacementCommit, MoveThatNeverReplacesLeavesTheTargetAlone) {
+  const testing::TempFolder folder;
+  testing::write_bytes(folder / "a", "a");
+  testing::write_bytes(folder / "b", "b");
+  EXPECT_EQ(move_file(folder / "a", folder / "b", Overwrite::NEVER).outcome,
+            MoveOutcome::TARGET_EXISTS);
+  EXPECT_EQ(testing::read_bytes(folder / "b"), "b");
+  EXPECT_EQ(move_file(folder / "a", folder / "c", Overwrite::NEVER).outcome, MoveOutcome::MOVED);
+  EXPECT_EQ(testing::read_bytes(folder / "c"), "a");
+  EXPECT_FALSE(fs::exists(folder / "a"));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ std::filesystem::path taken as char text) does not reach a Windows build unnotic
     check_windows_syntax.py SOURCE_DIR [COMPILE_COMMANDS_JSON]
 
 Sources: every .cpp under src/ and tests/, found anew at each run, except x11/ folders (the X11
-backend and its tests), tests/store/fuzz (the libFuzzer target of a Linux clang build), the
-full-disk test (POSIX only, as CMake builds it) and the tests that drive X11 (they include an
+backend and its tests), the POSIX halves of platform pairs (*_posix.cpp), tests/store/fuzz (the
+libFuzzer target of a Linux clang build), the full-disk test (POSIX only, as CMake builds it) and the tests that drive X11 (they include an
 X11 or xcb header, directly or through one of the project's headers), which a Windows build
 has no use for; they are listed.
 Definitions: those the build gives the file (from compile_commands.json of a Linux build), else
@@ -33,6 +33,8 @@ EXCLUDED_FOLDERS = ("x11",)
 # The fuzzer is a Linux clang build; the full-disk test stands a POSIX file-size limit in for a
 # full disk, and CMake builds it only where there is one.
 EXCLUDED_PATHS = ("tests/store/fuzz/", "tests/core/pdf_write_failure_test.cpp")
+# The POSIX halves of the files CMake picks by platform; their Windows halves end in _win32.
+EXCLUDED_ENDINGS = ("_posix.cpp",)
 COMMON_DEFINES = ["-DQT_NO_KEYWORDS", "-DPOINTERHOLDER_TRANSITION=4"]
 WINDOWS_DEFINES = ["-DNOMINMAX", "-DUNICODE", "-D_UNICODE", "-DWIN32_LEAN_AND_MEAN"]
 # Libraries whose headers sit directly in /usr/include, reached through links of their own.
@@ -57,7 +59,7 @@ def sources(root):
             relative = path.relative_to(root).as_posix()
             if any(part in EXCLUDED_FOLDERS for part in path.relative_to(root).parts[:-1]):
                 continue
-            if relative.startswith(EXCLUDED_PATHS):
+            if relative.startswith(EXCLUDED_PATHS) or relative.endswith(EXCLUDED_ENDINGS):
                 continue
             found.append(relative)
     return found

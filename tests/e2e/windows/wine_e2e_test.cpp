@@ -561,5 +561,46 @@ INSTANTIATE_TEST_SUITE_P(
                               false}),
     [](const ::testing::TestParamInfo<RunCase>& run) { return utf8(run.param.name); });
 
+// A PDF reader holds the earlier cap_output.pdf open without FILE_SHARE_DELETE (this test's
+// process stands for it): the run keeps its new PDF under the next free name.
+class WineHeldPdf : public WineEndToEnd {};
+
+TEST_F(WineHeldPdf, NewPdfGoesBesideTheOneAReaderHolds) {
+  const std::wstring title = L"テスト本 held";
+  OtherProcessWindow viewer(BookViewer{title, 1200, 150, 10});
+  const ViewerPlaces places = places_of(viewer);
+  const fs::path output = output_folder(L"held");
+  fs::remove_all(output);
+  fs::create_directories(output);
+  const fs::path held = output / L"cap_output.pdf";
+  const fs::path beside = output / L"cap_output (2).pdf";
+  std::ofstream(held, std::ios::binary) << "the earlier PDF";
+  const HANDLE reader = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+
+  Config config;
+  config.save_dir = utf8(output.wstring());
+  config.count = "2";
+  config.coords = coords_text(places.page);
+  config.window_title = utf8(title);
+  config.window_executable = utf8(executable_of(viewer.process_id()));
+  write_config(config);
+  Folivex folivex(_program, _work);
+  const std::optional<TopWindow> main = folivex.main_window();
+  if (!main) CloseHandle(reader);
+  ASSERT_TRUE(main);
+  folivex.click(*main, START_BUTTON);
+  EXPECT_EQ(utf8(folivex.wait_for_box(60s)), "完了");
+  EXPECT_TRUE(folivex.close());
+  CloseHandle(reader);
+
+  EXPECT_EQ(read_bytes(held), "the earlier PDF");
+  ASSERT_TRUE(fs::exists(beside));
+  // check_pdfs.py then compares the new PDF with the run's pages under the usual name.
+  fs::remove(held);
+  fs::rename(beside, held);
+}
+
 }  // namespace
 }  // namespace folivex::testing

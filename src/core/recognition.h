@@ -31,6 +31,8 @@ struct WorkerCommand {
   std::vector<std::string> arguments;
   // A page not done in this time counts as failed and its worker is killed.
   std::chrono::milliseconds page_timeout{std::chrono::minutes(2)};
+  // The folder of the recogniser's language data, handed to each worker as it starts.
+  std::filesystem::path tessdata;
 };
 
 }  // namespace folivex

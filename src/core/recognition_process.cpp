@@ -65,7 +65,12 @@ std::string RecognitionProcess::start() {
   QStringList arguments;
   for (const std::string& a : _command.arguments) arguments << qstring(a);
   _process->start(qstring(path_to_utf8(_command.program)), arguments);
-  if (_process->waitForStarted(30000)) return {};
+  if (_process->waitForStarted(30000)) {
+    const std::string tessdata = path_to_utf8(_command.tessdata);
+    const std::string first = std::to_string(tessdata.size()) + '\n' + tessdata;
+    _process->write(first.data(), qint64(first.size()));
+    return {};
+  }
   std::string reason = "文字認識プログラムを起動できません: " + path_to_utf8(_command.program) +
                        ": " + utf8(_process->errorString());
   _process.reset();

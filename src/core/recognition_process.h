@@ -13,6 +13,7 @@ namespace folivex {
 // The engine runs out of this process so that a crash or a hang in it costs one page, never
 // the capture or the PDF. Requests and answers go through the worker's standard input and
 // output:
+//   first:   "<path length>\n<language data folder, UTF-8>"
 //   request: "<language> <dpi> <path length>\n<path, UTF-8>"
 //   answer:  "OK <length>\n<encoded PageText>" or "ERROR <length>\n<message, UTF-8>"
 // Not thread-safe: one thread drives one process.

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 WorkerCommand fake_worker(std::chrono::milliseconds timeout = 10s) {
-  return WorkerCommand{path_from_utf8(FAKE_RECOGNITION_WORKER), {}, timeout};
+  return WorkerCommand{path_from_utf8(FAKE_RECOGNITION_WORKER), {}, timeout, "/データ/tessdata"};
 }
 
 std::string first_word(const RecognitionOutcome& outcome) {
@@ -38,13 +38,13 @@ struct PageCase {
 TEST(RecognitionPool, FaultsCostOnlyTheirOwnPage) {
   testing::TempFolder dir;
   const std::vector<PageCase> cases{
-      {"cap_00001 ページ.png", "cap_00001 ページ.png|jpn_vert|300|1", ""},
+      {"cap_00001 ページ.png", "cap_00001 ページ.png|jpn_vert|300|1|/データ/tessdata", ""},
       {"crash.png", "", "異常終了"},
-      {"cap_00002.png", "cap_00002.png|jpn_vert|300|1", ""},
+      {"cap_00002.png", "cap_00002.png|jpn_vert|300|1|/データ/tessdata", ""},
       {"hang.png", "", "1 秒以内に終わりませんでした"},
       {"error.png", "", "画像を読めません: error.png"},
       {"garbage.png", "", "壊れています"},
-      {"cap_00003\nline.png", "cap_00003\nline.png|jpn_vert|300|1", ""},
+      {"cap_00003\nline.png", "cap_00003\nline.png|jpn_vert|300|1|/データ/tessdata", ""},
   };
   RecognitionPool pool(fake_worker(1s), 1);
   for (const PageCase& c : cases) {
@@ -82,7 +82,7 @@ TEST(RecognitionPool, NeverRunsMoreWorkersThanAllowed) {
     const auto outcome = pool.outcome(pages[i]);
     ASSERT_TRUE(outcome);
     const std::string word = first_word(*outcome);
-    const int most_busy = std::stoi(word.substr(word.rfind('|') + 1));
+    const int most_busy = std::stoi(word.substr(word.find("|96|") + 4));
     EXPECT_LE(most_busy, i < 4 ? 1 : 2) << word;
   }
 }

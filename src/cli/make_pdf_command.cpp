@@ -1,0 +1,198 @@
+#include "cli/make_pdf_command.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <ostream>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/book_text.h"
+#include "core/capture_service.h"
+#include "core/errors.h"
+#include "core/image_library.h"
+#include "core/language_data.h"
+#include "core/paths.h"
+#include "core/pdf_builder.h"
+#include "core/recognition_pool.h"
+
+namespace folivex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* PAGE_PREFIX = "cap_";
+constexpr const char* PAGE_SUFFIX = ".png";
+
+// The page number of a name "cap_<at least four digits>.png", or 0.
+std::size_t page_number(const std::string& name) {
+  const std::string_view prefix = PAGE_PREFIX, suffix = PAGE_SUFFIX;
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+  const std::string_view digits(name.data() + prefix.size(),
+                                name.size() - prefix.size() - suffix.size());
+  if (digits.size() < 4 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return error == std::errc() && end == digits.data() + digits.size() ? number : 0;
+}
+
+std::string page_name(std::size_t number) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return PAGE_PREFIX + digits + PAGE_SUFFIX;
+}
+
+// The cover as a run makes it: scaled to the width of the pages, on black to their height.
+fs::path prepared_cover(const fs::path& cover, const fs::path& first_page, const fs::path& temp) {
+  const vips::VImage page = open_image(first_page);
+  Settings settings;
+  settings.cover_enabled = true;
+  settings.cover_path = path_to_utf8(cover);
+  settings.coords = Rect{0, 0, page.width(), page.height()};
+  return CaptureService::prepare_cover(settings, temp);
+}
+
+}  // namespace
+
+MakePdfOptions parse_make_pdf_arguments(const std::vector<std::string>& arguments) {
+  MakePdfOptions options;
+  bool have_folder = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--ocr" || argument == "--cover" || argument == "--output") {
+      if (i + 1 == arguments.size()) throw InvalidValueError(argument + " の値がありません");
+      const std::string& value = arguments[++i];
+      if (argument == "--ocr") {
+        if (!is_recognition_language(value)) {
+          throw InvalidValueError("--ocr は jpn、jpn_vert、eng のどれかです: " + value);
+        }
+        options.language = value;
+      } else if (argument == "--cover") {
+        options.cover = path_from_utf8(value);
+      } else {
+        options.output = path_from_utf8(value);
+      }
+    } else if (argument.starts_with("--") || have_folder) {
+      throw InvalidValueError("不明な引数です: " + argument);
+    } else {
+      options.folder = path_from_utf8(argument);
+      have_folder = true;
+    }
+  }
+  if (!have_folder || options.folder.empty()) throw InvalidValueError("フォルダを指定してください");
+  return options;
+}
+
+std::vector<fs::path> capture_pages(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) {
+    throw FileSystemError("フォルダを開けません: " + path_to_utf8(folder) + ": " + error.message());
+  }
+  std::map<std::size_t, fs::path> pages;
+  for (const fs::directory_entry& entry : entries) {
+    const std::size_t number = page_number(path_to_utf8(entry.path().filename()));
+    if (number > 0) pages.emplace(number, entry.path());
+  }
+  if (pages.empty()) {
+    throw InvalidValueError("ページ画像 (" + page_name(1) +
+                            " …) がありません: " + path_to_utf8(folder));
+  }
+  std::vector<fs::path> files;
+  for (const auto& [number, path] : pages) {
+    if (number != files.size() + 1) {
+      throw InvalidValueError(page_name(files.size() + 1) + " がありません（ページ番号が " +
+                              page_name(number) + " まで飛んでいます）: " + path_to_utf8(folder));
+    }
+    files.push_back(path);
+  }
+  return files;
+}
+
+MakePdfCommand::MakePdfCommand(DocumentWriter& writer, std::function<WorkerCommand()> worker,
+                               int workers, std::ostream& log)
+    : _writer(writer), _worker(std::move(worker)), _workers(std::max(1, workers)), _log(log) {}
+
+fs::path MakePdfCommand::run(const MakePdfOptions& options) {
+  const std::vector<fs::path> pages = capture_pages(options.folder);
+  fs::path output =
+      options.output.value_or(fs::absolute(options.folder).parent_path() / "cap_output.pdf");
+  // Checked before any page is read, so that a missing language costs no time.
+  std::optional<WorkerCommand> worker;
+  if (options.language) {
+    worker = _worker();
+    check_language_data(worker->tessdata, *options.language);
+  }
+
+  std::vector<std::optional<PageText>> texts(pages.size());
+  std::vector<std::string> failures;
+  if (worker) {
+    RecognitionPool pool(*worker, _workers);
+    for (const fs::path& page : pages) {
+      pool.submit(RecognitionJob{page, *options.language, DEFAULT_SCREEN_DPI});
+    }
+    pool.wait(nullptr, [this](RecognitionPool::Progress progress) {
+      _log << "文字認識 " << progress.done << "/" << progress.submitted << std::endl;
+    });
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      std::optional<RecognitionOutcome> outcome = pool.outcome(pages[i]);
+      if (outcome && outcome->text) {
+        texts[i] = std::move(outcome->text);
+      } else {
+        failures.push_back(path_to_utf8(pages[i].filename()) + ": " +
+                           (outcome ? outcome->failure : std::string("中止しました")));
+      }
+    }
+  }
+
+  QTemporaryDir temp;
+  std::optional<fs::path> cover;
+  if (options.cover) {
+    if (!temp.isValid()) throw FileSystemError("一時フォルダを作成できません");
+    cover = prepared_cover(*options.cover, pages.front(),
+                           path_from_utf8(temp.path().toUtf8().toStdString()));
+  } else if (std::error_code error; fs::is_regular_file(options.folder / "cover.png", error)) {
+    cover = options.folder / "cover.png";
+  }
+  _log << "PDF を作成しています: " << path_to_utf8(output) << std::endl;
+  const std::optional<fs::path> pdf = _writer.write(output, pages, cover);
+  if (!pdf) throw RunTimeError("中止しました");
+  if (worker) publish_book_text(fs::path(output).replace_extension(".txt"), texts);
+  for (const std::string& failure : failures) {
+    _log << "文字を認識できなかったページ: " << failure << std::endl;
+  }
+  return *pdf;
+}
+
+int make_pdf_main(const std::vector<std::string>& arguments, const fs::path& program_folder,
+                  std::ostream& log) {
+  MakePdfOptions options;
+  try {
+    options = parse_make_pdf_arguments(arguments);
+  } catch (const Error& failure) {
+    log << "エラー: " << failure.what() << "\n" << MAKE_PDF_USAGE << std::endl;
+    return 2;
+  }
+  try {
+    PdfWriter writer;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    MakePdfCommand command(
+        writer, [&program_folder] { return recognition_worker_command(program_folder); },
+        int(cores), log);
+    const fs::path pdf = command.run(options);
+    log << "作成しました: " << path_to_utf8(pdf) << std::endl;
+    return 0;
+  } catch (const Error& failure) {
+    log << "エラー: " << failure.what() << std::endl;
+    return 1;
+  }
+}
+
+}  // namespace folivex

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/document_writer.h"
+#include "core/recognition.h"
+
+namespace folivex {
+
+// folivex --make-pdf FOLDER [--ocr jpn|jpn_vert|eng] [--cover FILE] [--output FILE]
+struct MakePdfOptions {
+  std::filesystem::path folder;
+  std::optional<std::string> language;
+  std::optional<std::filesystem::path> cover;
+  std::optional<std::filesystem::path> output;
+};
+
+inline constexpr const char* MAKE_PDF_USAGE =
+    "使い方: folivex --make-pdf FOLDER [--ocr jpn|jpn_vert|eng] [--cover FILE] [--output FILE]";
+
+// The options after "--make-pdf"; throws InvalidValueError naming the fault.
+MakePdfOptions parse_make_pdf_arguments(const std::vector<std::string>& arguments);
+
+// The capture folder's pages "cap_0001.png", "cap_0002.png", … in order. Throws Error when
+// there is none or a number is missing.
+std::vector<std::filesystem::path> capture_pages(const std::filesystem::path& folder);
+
+// Builds the PDF of a kept capture folder, with the recognised text when asked, and beside it
+// the text file. Progress and the pages without text go to `log`.
+class MakePdfCommand {
+ public:
+  // `worker`: how to start a recognition worker (asked only when recognition is on);
+  // `workers`: how many pages are recognised at once.
+  MakePdfCommand(DocumentWriter& writer, std::function<WorkerCommand()> worker, int workers,
+                 std::ostream& log);
+
+  // Gives the PDF published; throws Error.
+  std::filesystem::path run(const MakePdfOptions& options);
+
+ private:
+  DocumentWriter& _writer;
+  std::function<WorkerCommand()> _worker;
+  int _workers;
+  std::ostream& _log;
+};
+
+// The whole command: `arguments` are those after "--make-pdf", `program_folder` the folder of
+// the running program. Gives the exit status; messages go to `log`.
+int make_pdf_main(const std::vector<std::string>& arguments,
+                  const std::filesystem::path& program_folder, std::ostream& log);
+
+}  // namespace folivex

@@ -1,0 +1,107 @@
+#include "cli/make_pdf_command.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/paths.h"
+#include "support/temp_folder.h"
+
+namespace folivex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ArgumentsCase {
+  std::vector<std::string> arguments;
+  std::optional<MakePdfOptions> expected;  // nothing: refused
+};
+
+class MakePdfArguments : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(MakePdfArguments, ParseOrAreRefused) {
+  const ArgumentsCase& c = GetParam();
+  if (!c.expected) {
+    EXPECT_THROW(parse_make_pdf_arguments(c.arguments), InvalidValueError);
+    return;
+  }
+  const MakePdfOptions options = parse_make_pdf_arguments(c.arguments);
+  EXPECT_EQ(options.folder, c.expected->folder);
+  EXPECT_EQ(options.language, c.expected->language);
+  EXPECT_EQ(options.cover, c.expected->cover);
+  EXPECT_EQ(options.output, c.expected->output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MakePdfArguments,
+    ::testing::Values(ArgumentsCase{{"本"}, MakePdfOptions{path_from_utf8("本"), {}, {}, {}}},
+                      ArgumentsCase{
+                          {"--ocr", "jpn_vert", "book", "--output", "o.pdf", "--cover", "c.jpg"},
+                          MakePdfOptions{"book", "jpn_vert", fs::path("c.jpg"), fs::path("o.pdf")}},
+                      ArgumentsCase{{}, std::nullopt}, ArgumentsCase{{"a", "b"}, std::nullopt},
+                      ArgumentsCase{{"book", "--ocr"}, std::nullopt},
+                      ArgumentsCase{{"book", "--ocr", "deu"}, std::nullopt},
+                      ArgumentsCase{{"book", "--ocr", "JPN"}, std::nullopt},
+                      ArgumentsCase{{"book", "--dpi", "300"}, std::nullopt},
+                      ArgumentsCase{{"--output", "o.pdf"}, std::nullopt}));
+
+struct FolderCase {
+  std::vector<std::string> files;
+  std::vector<std::string> pages;  // empty: refused
+};
+
+class CapturePages : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(CapturePages, AreNumberedWithoutGaps) {
+  testing::TempFolder dir;
+  for (const std::string& name : GetParam().files) testing::write_bytes(dir / name, "");
+  if (GetParam().pages.empty()) {
+    EXPECT_THROW(capture_pages(dir.path()), Error);
+    return;
+  }
+  std::vector<std::string> names;
+  for (const fs::path& page : capture_pages(dir.path())) {
+    EXPECT_EQ(page.parent_path(), dir.path());
+    names.push_back(path_to_utf8(page.filename()));
+  }
+  EXPECT_EQ(names, GetParam().pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CapturePages,
+    ::testing::Values(
+        // Other files are not pages: the cover, the PDF, names not quite a page's.
+        FolderCase{{"cap_0002.png", "cap_0001.png", "cover.png", "cap_output.pdf", "cap_001.png",
+                    "cap_0003.png.tmp", "cap_0x03.png", "cap_0003.jpg"},
+                   {"cap_0001.png", "cap_0002.png"}},
+        // Past 9999 the numbers grow a digit.
+        FolderCase{{"cap_9999.png", "cap_10000.png"}, {}}, FolderCase{{}, {}},
+        FolderCase{{"cover.png"}, {}}, FolderCase{{"cap_0001.png", "cap_0003.png"}, {}},
+        FolderCase{{"cap_0002.png"}, {}}));
+
+TEST(CapturePages, TenThousandPagesKeepTheirOrder) {
+  testing::TempFolder dir;
+  for (int i = 1; i <= 10001; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "cap_%04d.png", i);
+    testing::write_bytes(dir / name, "");
+  }
+  const std::vector<fs::path> pages = capture_pages(dir.path());
+  ASSERT_EQ(pages.size(), 10001u);
+  EXPECT_EQ(pages[9998].filename(), "cap_9999.png");
+  EXPECT_EQ(pages[9999].filename(), "cap_10000.png");
+}
+
+TEST(MakePdfMain, RefusesBadArgumentsWithTheUsage) {
+  std::ostringstream log;
+  EXPECT_EQ(make_pdf_main({"--ocr", "deu", "book"}, ".", log), 2);
+  EXPECT_NE(log.str().find("deu"), std::string::npos);
+  EXPECT_NE(log.str().find(MAKE_PDF_USAGE), std::string::npos);
+}
+
+}  // namespace
+}  // namespace folivex

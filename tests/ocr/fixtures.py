@@ -1,0 +1,108 @@
+"""Pages of known text drawn as an e-book reader shows them, for the recognition tests.
+
+    fixtures.py FOLDER     writes every fixture's page (NAME.png) and source text (NAME.txt)
+
+Japanese in Noto Sans CJK JP, horizontal and vertical (columns right to left, vertical glyph
+forms), at about 16 and 24 pixels per character; English in DejaVu Serif.
+"""
+
+import os
+import sys
+
+from PIL import Image, ImageDraw, ImageFont
+
+CJK_FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+CJK_FONT_INDEX = 0  # Noto Sans CJK JP in Debian's collection
+LATIN_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
+
+# Natsume Soseki, "I Am a Cat" (1905), the opening.
+JAPANESE = [
+    "吾輩は猫である。名前はまだ無い。",
+    "どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。",
+    "吾輩はここで始めて人間というものを見た。しかもあとで聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。",
+]
+
+# Jane Austen, "Pride and Prejudice" (1813), the opening.
+ENGLISH = [
+    "It is a truth universally acknowledged, that a single man in possession of a good fortune, "
+    "must be in want of a wife.",
+    "However little known the feelings or views of such a man may be on his first entering a "
+    "neighbourhood, this truth is so well fixed in the minds of the surrounding families, that "
+    "he is considered the rightful property of some one or other of their daughters.",
+]
+
+MARGIN = 48
+
+
+def chunks(paragraph, length):
+    return [paragraph[i:i + length] for i in range(0, len(paragraph), length)]
+
+
+def horizontal_japanese(size, per_line=24):
+    font = ImageFont.truetype(CJK_FONT, size, index=CJK_FONT_INDEX)
+    lines = [line for paragraph in JAPANESE for line in chunks("　" + paragraph, per_line)]
+    advance = round(size * 1.75)
+    image = Image.new("RGB", (2 * MARGIN + per_line * size, 2 * MARGIN + len(lines) * advance),
+                      "white")
+    draw = ImageDraw.Draw(image)
+    for row, line in enumerate(lines):
+        draw.text((MARGIN, MARGIN + row * advance), line, font=font, fill="black")
+    return image, lines
+
+
+def vertical_japanese(size, per_column=22):
+    font = ImageFont.truetype(CJK_FONT, size, index=CJK_FONT_INDEX)
+    columns = [c for paragraph in JAPANESE for c in chunks("　" + paragraph, per_column)]
+    advance = round(size * 1.75)
+    width = 2 * MARGIN + len(columns) * advance
+    image = Image.new("RGB", (width, 2 * MARGIN + per_column * size), "white")
+    draw = ImageDraw.Draw(image)
+    for index, column in enumerate(columns):
+        x = width - MARGIN - index * advance - size
+        draw.text((x, MARGIN), column, font=font, fill="black", direction="ttb",
+                  features=["vert"])
+    return image, columns
+
+
+def english(size=20, width=900):
+    font = ImageFont.truetype(LATIN_FONT, size)
+    lines = []
+    for paragraph in ENGLISH:
+        line = ""
+        for word in paragraph.split():
+            candidate = (line + " " + word).strip()
+            if font.getlength(candidate) > width - 2 * MARGIN and line:
+                lines.append(line)
+                line = word
+            else:
+                line = candidate
+        lines.append(line)
+    advance = round(size * 1.6)
+    image = Image.new("RGB", (width, 2 * MARGIN + len(lines) * advance), "white")
+    draw = ImageDraw.Draw(image)
+    for row, line in enumerate(lines):
+        draw.text((MARGIN, MARGIN + row * advance), line, font=font, fill="black")
+    return image, lines
+
+
+FIXTURES = {
+    "jpn_h16": lambda: horizontal_japanese(16),
+    "jpn_h24": lambda: horizontal_japanese(24),
+    "jpn_v16": lambda: vertical_japanese(16),
+    "jpn_v24": lambda: vertical_japanese(24),
+    "eng": english,
+}
+
+
+def write(folder, name):
+    """Writes FOLDER/NAME.png and gives its lines of text, in reading order."""
+    image, lines = FIXTURES[name]()
+    image.save(os.path.join(folder, name + ".png"))
+    return [line.replace("　", "") for line in lines]
+
+
+if __name__ == "__main__":
+    for fixture in FIXTURES:
+        text = write(sys.argv[1], fixture)
+        with open(os.path.join(sys.argv[1], fixture + ".txt"), "w", encoding="utf-8") as out:
+            out.write("\n".join(text) + "\n")

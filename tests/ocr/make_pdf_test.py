@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+"""folivex --make-pdf on capture folders of pages drawn from known text (fixtures.py).
+
+    make_pdf_test.py FOLIVEX CASE
+
+Recognition cases check the book's text file (cap_output.txt) against the source: the
+character error rate (Levenshtein distance over the source's length, white space left out for
+Japanese) within MAX_CER in reading order (the pages' text is compared whole, so lines out of
+order cost their length twice), and no space between two Japanese characters. Every PDF's
+images must be the page files' pixels (pdfimages). Fault cases: a page the engine cannot read,
+missing language data, a gap in the page numbers, a damaged page. Needs poppler-utils and
+python3-pil; no display.
+"""
+
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fixtures  # noqa: E402
+
+MAX_CER = {"jpn": 0.05, "eng": 0.02}
+CJK = "\u3000-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef"
+SPACE_BETWEEN_CJK = re.compile(f"[{CJK}][ \u3000]+[{CJK}]")
+
+
+def levenshtein(a, b):
+    previous = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        current = [i]
+        for j, y in enumerate(b, 1):
+            current.append(min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (x != y)))
+        previous = current
+    return previous[-1]
+
+
+def cer(read, source, japanese):
+    if japanese:
+        read, source = re.sub(r"\s", "", read), re.sub(r"\s", "", source)
+    else:
+        read, source = " ".join(read.split()), " ".join(source.split())
+    return levenshtein(read, source) / len(source)
+
+
+class Case:
+    def __init__(self, folivex, work):
+        self.folivex = folivex
+        self.work = work
+        self.book = os.path.join(work, "book")
+        os.mkdir(self.book)
+        self.failures = []
+
+    def page(self, number, fixture):
+        """Draws a fixture as page NUMBER; gives its source lines."""
+        lines = fixtures.write(self.work, fixture)
+        os.replace(os.path.join(self.work, fixture + ".png"), self.page_path(number))
+        return lines
+
+    def page_path(self, number):
+        return os.path.join(self.book, f"cap_{number:04d}.png")
+
+    def run(self, *arguments, env=None):
+        result = subprocess.run([self.folivex, "--make-pdf", self.book, *arguments],
+                                capture_output=True, text=True, timeout=600,
+                                env={**os.environ, **(env or {})})
+        print(f"exit {result.returncode}; stderr:\n{result.stderr}")
+        return result
+
+    def check(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+            print("FAILED: " + message)
+
+    def check_images(self, pdf, pages):
+        """The images of the PDF's first pages are the page files' pixels, in order."""
+        out = os.path.join(self.work, "images")
+        os.makedirs(out, exist_ok=True)
+        subprocess.run(["pdfimages", "-png", "-l", str(len(pages)), pdf,
+                        os.path.join(out, "img")], check=True)
+        images = sorted(os.listdir(out))
+        self.check(len(images) == len(pages), f"{len(images)} images for {len(pages)} pages")
+        for name, page in zip(images, pages):
+            with Image.open(os.path.join(out, name)) as got, Image.open(page) as want:
+                same = got.convert("RGB").tobytes() == want.convert("RGB").tobytes()
+                self.check(same, f"{name} differs from {page}")
+
+    def check_text(self, text, sources, language):
+        japanese = language.startswith("jpn")
+        pages = text.split("\f")
+        self.check(len(pages) == len(sources), f"{len(pages)} pages of text for {len(sources)}")
+        for number, (read, source) in enumerate(zip(pages, sources), 1):
+            rate = cer(read, "\n".join(source), japanese)
+            print(f"page {number}: CER {rate:.3f}\n{read}")
+            self.check(rate <= MAX_CER["jpn" if japanese else "eng"],
+                       f"page {number}: CER {rate:.3f}")
+            if japanese:
+                spaced = SPACE_BETWEEN_CJK.findall(read)
+                self.check(not spaced, f"page {number}: spaces between Japanese: {spaced}")
+
+
+def recognised(case, fixtures_by_page, language, cover=False):
+    sources = [case.page(i, name) for i, name in enumerate(fixtures_by_page, 1)]
+    pages = [case.page_path(i) for i in range(1, len(sources) + 1)]
+    if cover:
+        Image.new("RGB", (300, 400), "navy").save(os.path.join(case.book, "cover.png"))
+    result = case.run("--ocr", language)
+    case.check(result.returncode == 0, "exit status")
+    pdf = os.path.join(case.work, "cap_output.pdf")
+    with open(os.path.join(case.work, "cap_output.txt"), encoding="utf-8") as text:
+        case.check_text(text.read(), sources, language)
+    case.check_images(pdf, ([os.path.join(case.book, "cover.png")] if cover else []) + pages)
+    case.check(f"文字認識 {len(pages)}/{len(pages)}" in result.stderr, "progress on stderr")
+
+
+def japanese_horizontal(case):
+    recognised(case, ["jpn_h24", "jpn_h16"], "jpn")
+
+
+def japanese_vertical(case):
+    recognised(case, ["jpn_v24", "jpn_v16"], "jpn_vert")
+
+
+def english(case):
+    recognised(case, ["eng"], "eng", cover=True)
+
+
+def undecodable_png(path):
+    """A PNG whose chunks are sound (the writer copies its data as it is) but whose compressed
+    pixels are not, so that the engine cannot read it."""
+    Image.new("RGB", (200, 100), "white").save(path)
+    with open(path, "rb") as file:
+        data = bytearray(file.read())
+    position = 8
+    while position < len(data):
+        length, = struct.unpack(">I", data[position:position + 4])
+        if data[position + 4:position + 8] == b"IDAT":
+            body = position + 8
+            data[body + 2:body + length] = b"\xff" * (length - 2)  # after the zlib header
+            crc = zlib.crc32(bytes(data[position + 4:body + length]))
+            data[body + length:body + length + 4] = struct.pack(">I", crc)
+        position += 12 + length
+    with open(path, "wb") as file:
+        file.write(data)
+
+
+def unreadable_page(case):
+    """A page the engine cannot read goes into the PDF without text and is named."""
+    source = case.page(1, "eng")
+    undecodable_png(case.page_path(2))
+    output = os.path.join(case.work, "出力.pdf")
+    result = case.run("--ocr", "eng", "--output", output)
+    case.check(result.returncode == 0, "exit status")
+    case.check("cap_0002.png" in result.stderr, "the unreadable page named")
+    case.check("cap_0001.png" not in result.stderr, "only the unreadable page named")
+    with open(os.path.join(case.work, "出力.txt"), encoding="utf-8") as text:
+        pages = text.read().split("\f")
+    case.check(len(pages) == 2 and pages[1] == "", f"text pages {pages!r}")
+    case.check(cer(pages[0], "\n".join(source), False) <= MAX_CER["eng"], "page 1 read")
+    pdf_pages = subprocess.run(["pdfinfo", output], capture_output=True, text=True).stdout
+    case.check(re.search(r"^Pages:\s+2$", pdf_pages, re.M), "two pages")
+    case.check_images(output, [case.page_path(1)])
+
+
+def refused(case, arguments, expected, env=None):
+    result = case.run(*arguments, env=env)
+    case.check(result.returncode != 0, "non-zero exit")
+    case.check(expected in result.stderr, f"stderr names {expected!r}")
+    case.check(sorted(os.listdir(case.work)) == ["book"], f"left {os.listdir(case.work)}")
+
+
+def missing_language(case):
+    Image.new("RGB", (64, 64), "white").save(case.page_path(1))
+    empty = os.path.join(case.book, "no-data")
+    os.mkdir(empty)
+    refused(case, ["--ocr", "jpn_vert"], "tesseract-ocr-jpn-vert", {"TESSDATA_PREFIX": empty})
+
+
+def gap(case):
+    for number in (1, 3):
+        Image.new("RGB", (64, 64), "white").save(case.page_path(number))
+    refused(case, ["--ocr", "eng"], "cap_0002.png")
+
+
+def damaged_page(case):
+    case.page(1, "eng")
+    Image.new("RGB", (64, 64), "white").save(case.page_path(2))
+    with open(case.page_path(2), "r+b") as page:
+        page.truncate(os.path.getsize(case.page_path(2)) - 20)
+    refused(case, ["--ocr", "eng"], "cap_0002.png")
+
+
+CASES = {f.__name__: f for f in (japanese_horizontal, japanese_vertical, english,
+                                 unreadable_page, missing_language, gap, damaged_page)}
+
+
+def main():
+    folivex, name = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="folivex-make-pdf.") as work:
+        case = Case(folivex, work)
+        CASES[name](case)
+    if case.failures:
+        print(f"{len(case.failures)} checks failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -162,7 +162,13 @@ fs::path MakePdfCommand::run(const MakePdfOptions& options) {
     cover = options.folder / "cover.png";
   }
   _log << "PDF を作成しています: " << path_to_utf8(output) << std::endl;
-  const std::optional<fs::path> pdf = _writer.write(output, pages, cover);
+  const std::size_t first_page = cover ? 1 : 0;
+  const PageTextSource text = [&texts, first_page](std::size_t index) -> std::optional<PageText> {
+    if (index < first_page || index - first_page >= texts.size()) return std::nullopt;
+    return texts[index - first_page];
+  };
+  const std::optional<fs::path> pdf = _writer.write(
+      output, pages, cover, nullptr, DEFAULT_SCREEN_DPI, worker ? text : PageTextSource{});
   if (!pdf) throw RunTimeError("中止しました");
   if (worker) publish_book_text(fs::path(output).replace_extension(".txt"), texts);
   for (const std::string& failure : failures) {

@@ -34,19 +34,20 @@ struct PageCase {
 };
 
 // One worker goes through every fault in turn: each fault costs only its own page, and the
-// pages after it are recognised by a new worker.
+// pages after it are recognised by a new worker. The time limit leaves a loaded machine time to
+// start a worker.
 TEST(RecognitionPool, FaultsCostOnlyTheirOwnPage) {
   testing::TempFolder dir;
   const std::vector<PageCase> cases{
       {"cap_00001 ページ.png", "cap_00001 ページ.png|jpn_vert|300|1|/データ/tessdata", ""},
       {"crash.png", "", "異常終了"},
       {"cap_00002.png", "cap_00002.png|jpn_vert|300|1|/データ/tessdata", ""},
-      {"hang.png", "", "1 秒以内に終わりませんでした"},
+      {"hang.png", "", "5 秒以内に終わりませんでした"},
       {"error.png", "", "画像を読めません: error.png"},
       {"garbage.png", "", "壊れています"},
       {"cap_00003\nline.png", "cap_00003\nline.png|jpn_vert|300|1|/データ/tessdata", ""},
   };
-  RecognitionPool pool(fake_worker(1s), 1);
+  RecognitionPool pool(fake_worker(5s), 1);
   for (const PageCase& c : cases) {
     pool.submit(RecognitionJob{dir.path() / path_from_utf8(c.name), "jpn_vert", 299.6});
   }

@@ -47,7 +47,8 @@ def horizontal_japanese(size, per_line=24):
     draw = ImageDraw.Draw(image)
     for row, line in enumerate(lines):
         draw.text((MARGIN, MARGIN + row * advance), line, font=font, fill="black")
-    return image, lines
+    # The first line begins with an ideographic space.
+    return image, lines, draw.textbbox((MARGIN + size, MARGIN), lines[0][1], font=font)
 
 
 def vertical_japanese(size, per_column=22):
@@ -61,7 +62,9 @@ def vertical_japanese(size, per_column=22):
         x = width - MARGIN - index * advance - size
         draw.text((x, MARGIN), column, font=font, fill="black", direction="ttb",
                   features=["vert"])
-    return image, columns
+    first = draw.textbbox((width - MARGIN - size, MARGIN + size), columns[0][1], font=font,
+                          direction="ttb", features=["vert"])
+    return image, columns, first
 
 
 def english(size=20, width=900):
@@ -82,7 +85,7 @@ def english(size=20, width=900):
     draw = ImageDraw.Draw(image)
     for row, line in enumerate(lines):
         draw.text((MARGIN, MARGIN + row * advance), line, font=font, fill="black")
-    return image, lines
+    return image, lines, draw.textbbox((MARGIN, MARGIN), lines[0].split()[0], font=font)
 
 
 FIXTURES = {
@@ -95,14 +98,15 @@ FIXTURES = {
 
 
 def write(folder, name):
-    """Writes FOLDER/NAME.png and gives its lines of text, in reading order."""
-    image, lines = FIXTURES[name]()
+    """Writes FOLDER/NAME.png; gives its lines of text in reading order and the box (left, top,
+    right, bottom pixels) of the ink of its first word (English) or character (Japanese)."""
+    image, lines, first = FIXTURES[name]()
     image.save(os.path.join(folder, name + ".png"))
-    return [line.replace("　", "") for line in lines]
+    return [line.replace("　", "") for line in lines], first
 
 
 if __name__ == "__main__":
     for fixture in FIXTURES:
-        text = write(sys.argv[1], fixture)
+        text, _ = write(sys.argv[1], fixture)
         with open(os.path.join(sys.argv[1], fixture + ".txt"), "w", encoding="utf-8") as out:
             out.write("\n".join(text) + "\n")

@@ -3,10 +3,12 @@
 
     make_pdf_test.py FOLIVEX CASE
 
-Recognition cases check the book's text file (cap_output.txt) against the source: the
+Recognition cases check the book's text file (cap_output.txt) and the PDF's text as poppler's
+pdftotext extracts it against the source: the
 character error rate (Levenshtein distance over the source's length, white space left out for
 Japanese) within MAX_CER in reading order (the pages' text is compared whole, so lines out of
-order cost their length twice), and no space between two Japanese characters. Every PDF's
+order cost their length twice), no space between two Japanese characters, and the first word
+of each page where it is drawn (pdftotext -bbox). Every PDF's
 images must be the page files' pixels (pdfimages). Fault cases: a page the engine cannot read,
 missing language data, a gap in the page numbers, a damaged page. Needs poppler-utils and
 python3-pil; no display.
@@ -57,10 +59,10 @@ class Case:
         self.failures = []
 
     def page(self, number, fixture):
-        """Draws a fixture as page NUMBER; gives its source lines."""
-        lines = fixtures.write(self.work, fixture)
+        """Draws a fixture as page NUMBER; gives its source lines and its first word's box."""
+        drawn = fixtures.write(self.work, fixture)
         os.replace(os.path.join(self.work, fixture + ".png"), self.page_path(number))
-        return lines
+        return drawn
 
     def page_path(self, number):
         return os.path.join(self.book, f"cap_{number:04d}.png")
@@ -104,8 +106,30 @@ class Case:
                 self.check(not spaced, f"page {number}: spaces between Japanese: {spaced}")
 
 
+    def check_first_word(self, pdf, page, box, vertical):
+        """pdftotext -bbox places the page's first word over its first word on the image."""
+        html = subprocess.run(["pdftotext", "-bbox", "-f", str(page), "-l", str(page), pdf, "-"],
+                              capture_output=True, text=True, check=True).stdout
+        words = re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
+                           r'yMax="([\d.]+)">([^<]*)</word>', html)
+        if not words:
+            self.check(False, f"page {page}: no words")
+            return
+        # Points to image pixels at the 96 dpi the command assumes.
+        left, top, right, bottom = (float(v) * 96 / 72 for v in words[0][:4])
+        size = min(box[2] - box[0], box[3] - box[1])
+        centre = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+        inside = left <= centre[0] <= right and top <= centre[1] <= bottom
+        start = abs(right - box[2]) if vertical else abs(left - box[0])
+        print(f"page {page}: first word {words[0][4]!r} at {left:.0f},{top:.0f},{right:.0f},"
+              f"{bottom:.0f} px; drawn at {box}")
+        self.check(inside and start <= size and abs(top - box[1]) <= size,
+                   f"page {page}: first word away from where it is drawn")
+
+
 def recognised(case, fixtures_by_page, language, cover=False):
-    sources = [case.page(i, name) for i, name in enumerate(fixtures_by_page, 1)]
+    drawn = [case.page(i, name) for i, name in enumerate(fixtures_by_page, 1)]
+    sources = [lines for lines, _ in drawn]
     pages = [case.page_path(i) for i in range(1, len(sources) + 1)]
     if cover:
         Image.new("RGB", (300, 400), "navy").save(os.path.join(case.book, "cover.png"))
@@ -114,6 +138,15 @@ def recognised(case, fixtures_by_page, language, cover=False):
     pdf = os.path.join(case.work, "cap_output.pdf")
     with open(os.path.join(case.work, "cap_output.txt"), encoding="utf-8") as text:
         case.check_text(text.read(), sources, language)
+    # What a reader copies from the PDF: the cover has no text.
+    layer = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
+                           check=True).stdout.split("\f")
+    if cover:
+        case.check(layer[0].strip() == "", "text on the cover")
+        layer = layer[1:]
+    case.check_text("\f".join(layer[:len(sources)]), sources, language)
+    for number, (_, box) in enumerate(drawn, 1 + cover):
+        case.check_first_word(pdf, number, box, language == "jpn_vert")
     case.check_images(pdf, ([os.path.join(case.book, "cover.png")] if cover else []) + pages)
     case.check(f"文字認識 {len(pages)}/{len(pages)}" in result.stderr, "progress on stderr")
 
@@ -151,7 +184,7 @@ def undecodable_png(path):
 
 def unreadable_page(case):
     """A page the engine cannot read goes into the PDF without text and is named."""
-    source = case.page(1, "eng")
+    source, _ = case.page(1, "eng")
     undecodable_png(case.page_path(2))
     output = os.path.join(case.work, "出力.pdf")
     result = case.run("--ocr", "eng", "--output", output)

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/cancel_signal.h"
 #include "core/models.h"
@@ -18,6 +20,9 @@ struct CaptureResult {
   std::size_t pages = 0;
   // The run waited for changes and the page stopped changing before `count` was reached.
   bool book_ended = false;
+  // The pages whose text could not be recognised, each "file name: reason"; they are in the
+  // PDF without text.
+  std::vector<std::string> unrecognised;
 
   bool operator==(const CaptureResult&) const = default;
 };

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/book_text.h"
 #include "core/errors.h"
 #include "core/image_library.h"
 #include "core/number_parser.h"
@@ -89,15 +90,31 @@ std::vector<PageFile> next_page_files(int width, const Settings& s, std::size_t 
   return files;
 }
 
+// Ends a run's recognition however the run ends.
+class RecognitionEnd {
+ public:
+  explicit RecognitionEnd(RunRecognition* recognition) : _recognition(recognition) {}
+  RecognitionEnd(const RecognitionEnd&) = delete;
+  RecognitionEnd& operator=(const RecognitionEnd&) = delete;
+  ~RecognitionEnd() {
+    if (_recognition) _recognition->end();
+  }
+
+ private:
+  RunRecognition* _recognition;
+};
+
 }  // namespace
 
 CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds,
-                               Clock& clock, Warn warn)
+                               Clock& clock, Warn warn, RunRecognition* recognition, Status status)
     : _desktop(desktop),
       _pdf_writer(pdf_writer),
       _settle_seconds(settle_seconds),
       _clock(clock),
-      _warn(std::move(warn)) {}
+      _warn(std::move(warn)),
+      _recognition(recognition),
+      _status(std::move(status)) {}
 
 std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
                                                  CancelSignal& cancel, const Progress& progress) {
@@ -142,6 +159,8 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
                                                           std::vector<std::string>& warnings) {
   const Settings& s = request.settings;
   const fs::path output = path_from_utf8(s.save_dir);
+  RunRecognition* recognition = _begin_recognition(s.recognition_language);
+  const RecognitionEnd recognition_end(recognition);
 
   TurnWatch turns(_desktop, _clock, cancel, request.hwnd);
   _desktop.activate(request.hwnd);
@@ -153,8 +172,15 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   const std::size_t shots = s.split ? (count + 1) / 2 : count;
 
   // A shot's pages are written while the page turns and the next one is awaited; the run
-  // catches up with the writing before it reports progress or gives up.
-  ShotSaver saver;
+  // catches up with the writing before it reports progress or gives up. Each page is
+  // recognised as soon as it is written.
+  ShotSaver::PageSaved recognise;
+  if (recognition) {
+    recognise = [recognition, screen_dpi](const fs::path& page) {
+      recognition->page_saved(page, screen_dpi);
+    };
+  }
+  ShotSaver saver(std::move(recognise));
   const auto shot_saved = [&](std::size_t index) {
     saver.finish();
     progress(static_cast<double>(index + 1) / static_cast<double>(shots) * 100.0);
@@ -218,13 +244,53 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
     waited = std::move(change.shot);
   }
 
+  if (recognition) recognition->pages_taken();
+
   std::optional<fs::path> cover;
   if (s.cover_enabled) cover = prepare_cover(s, capture_folder);
   if (cancel.is_set()) return std::nullopt;
-  std::optional<fs::path> pdf =
-      _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel, screen_dpi);
+  CaptureResult result{.pages = pages.size(), .book_ended = book_ended};
+  // The text of each page taken.
+  std::vector<std::optional<PageText>> texts;
+  if (recognition) {
+    if (!_finish_recognition(*recognition, cancel, progress)) return std::nullopt;
+    for (const fs::path& page : pages) {
+      RecognitionOutcome outcome = recognition->outcome(page);
+      if (!outcome.text) {
+        const std::string name = path_to_utf8(page.filename());
+        warnings.push_back(name + " の文字を認識できませんでした: " + outcome.failure);
+        result.unrecognised.push_back(name + ": " + outcome.failure);
+      }
+      texts.push_back(std::move(outcome.text));
+    }
+  }
+  // The PDF's pages: the cover, which has no text, then the pages taken.
+  const std::size_t first_page = cover ? 1 : 0;
+  const PageTextSource text = [&texts, first_page](std::size_t page) {
+    return page >= first_page && page - first_page < texts.size() ? texts[page - first_page]
+                                                                  : std::nullopt;
+  };
+  std::optional<fs::path> pdf = _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel,
+                                                  screen_dpi, recognition ? text : nullptr);
   if (!pdf) return std::nullopt;
-  return CaptureResult{.pdf = std::move(*pdf), .pages = pages.size(), .book_ended = book_ended};
+  if (recognition) publish_book_text(output / "cap_output.txt", texts);
+  result.pdf = std::move(*pdf);
+  return result;
+}
+
+RunRecognition* CaptureService::_begin_recognition(const std::string& language) {
+  if (language.empty()) return nullptr;
+  if (!_recognition) throw RunTimeError("この環境では文字認識を使えません");
+  _recognition->begin(language);
+  return _recognition;
+}
+
+bool CaptureService::_finish_recognition(RunRecognition& recognition, const CancelSignal& cancel,
+                                         const Progress& progress) {
+  return recognition.finish(cancel, [&](std::size_t done, std::size_t total) {
+    progress(total == 0 ? 100.0 : static_cast<double>(done) / static_cast<double>(total) * 100.0);
+    if (_status) _status("文字認識 " + std::to_string(done) + "/" + std::to_string(total));
+  });
 }
 
 std::array<ColumnRange, 2> CaptureService::split_columns(int width, const std::string& order) {

@@ -12,7 +12,10 @@ void ShotSaver::start(std::shared_ptr<const Screenshot> shot, std::vector<PageFi
   finish();
   _thread = std::thread([this, shot = std::move(shot), pages = std::move(pages)] {
     try {
-      for (const PageFile& page : pages) save_page_png(*shot, page.columns, page.path);
+      for (const PageFile& page : pages) {
+        save_page_png(*shot, page.columns, page.path);
+        if (_page_saved) _page_saved(page.path);
+      }
     } catch (...) {
       _failure = std::current_exception();  // read only after join()
     }

@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/page_png.h"
@@ -21,7 +23,10 @@ struct PageFile {
 // wait for the next one meanwhile. One shot at a time: finish() before the next start().
 class ShotSaver {
  public:
-  ShotSaver() = default;
+  using PageSaved = std::function<void(const std::filesystem::path& page)>;
+
+  // `page_saved` hears of each page file once it is complete, on the saver's thread.
+  explicit ShotSaver(PageSaved page_saved = {}) : _page_saved(std::move(page_saved)) {}
   ShotSaver(const ShotSaver&) = delete;
   ShotSaver& operator=(const ShotSaver&) = delete;
   // Waits for the shot being written; its failure, if any, is dropped (a run only gets here
@@ -35,6 +40,7 @@ class ShotSaver {
   void finish();
 
  private:
+  PageSaved _page_saved;
   std::thread _thread;
   std::exception_ptr _failure;
 };

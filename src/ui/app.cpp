@@ -149,6 +149,10 @@ void App::_bind_controls() {
   connect(_runs.get(), &RunController::progress_changed, this, [this](double percent) {
     _ui.progress->setValue(int(std::lround(percent * PROGRESS_SCALE)));
   });
+  connect(_runs.get(), &RunController::status_changed, this, [this](const QString& status) {
+    _ui.progress->setFormat(status);
+    _ui.progress->setTextVisible(!status.isEmpty());
+  });
 
   // Value holders and the saves they trigger.
   bind_choice(_ui.key_group, _values.key);
@@ -184,6 +188,21 @@ void App::_bind_controls() {
   connect(_ui.wait_check, &QCheckBox::clicked, this, [this](bool on) {
     _values.wait_for_change.set(on);
     save_config();
+  });
+  _values.recognition.listen([this] {
+    _ui.ocr_check->setChecked(_values.recognition.get());
+    _ui.ocr_combo->setEnabled(_values.recognition.get());
+  });
+  connect(_ui.ocr_check, &QCheckBox::clicked, this, [this](bool on) {
+    _values.recognition.set(on);
+    save_config();
+  });
+  _values.recognition_language.listen([this] {
+    _ui.ocr_combo->setCurrentIndex(_ui.ocr_combo->findData(qt(_values.recognition_language.get())));
+    save_config();
+  });
+  connect(_ui.ocr_combo, &QComboBox::activated, this, [this](int index) {
+    _values.recognition_language.set(_ui.ocr_combo->itemData(index).toString().toStdString());
   });
   for (QLineEdit* field : {_ui.save_entry, _ui.count, _ui.interval}) {
     field->installEventFilter(this);
@@ -274,7 +293,10 @@ Settings App::settings() const {
                   .click_point = _click_point,
                   .window_title = _window_title,
                   .window_executable = _window_executable,
-                  .wait_for_change = _values.wait_for_change.get()};
+                  .wait_for_change = _values.wait_for_change.get(),
+                  .recognition_language = _values.recognition.get()
+                                              ? _values.recognition_language.get()
+                                              : std::string()};
 }
 
 void App::load_config() {
@@ -290,6 +312,8 @@ void App::load_config() {
     _values.split_order.set(s.split_order);
     _values.cover.set(s.cover_enabled);
     _values.wait_for_change.set(s.wait_for_change);
+    _values.recognition.set(!s.recognition_language.empty());
+    if (!s.recognition_language.empty()) _values.recognition_language.set(s.recognition_language);
     _values.input_method.set(s.input_method);
     _coords = s.coords;
     _click_point = s.click_point;

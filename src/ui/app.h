@@ -53,6 +53,9 @@ struct MainWindowValues {
   ValueHolder<std::string> input_method{METHOD_CLICK};
   ValueHolder<bool> cover{false};
   ValueHolder<bool> wait_for_change{false};
+  ValueHolder<bool> recognition{false};
+  // Kept while recognition is off, for the session.
+  ValueHolder<std::string> recognition_language{"jpn"};
 };
 
 // The main window: its controls' rules, the settings binding and the picker actions; runs go

@@ -12,11 +12,11 @@ namespace folivex {
 
 // A report of the worker to the GUI thread.
 struct RunEvent {
-  enum class Kind { PROGRESS, DONE, FAILURE };
+  enum class Kind { PROGRESS, STATUS, DONE, FAILURE };
   Kind kind = Kind::PROGRESS;
   double percent = 0;                   // PROGRESS
   std::optional<CaptureResult> result;  // DONE: what was published, or nothing when cancelled
-  std::string message;                  // FAILURE
+  std::string message;                  // FAILURE; STATUS: what the run is doing
 };
 
 // First in, first out, safe between threads, unbounded.

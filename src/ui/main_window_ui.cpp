@@ -126,6 +126,17 @@ MainWindowUi build_main_window_ui(QWidget& root, QObject& owner, const std::stri
   ui.keyboard_method_btn = choice_button(ui.method_group, "キーボード", METHOD_KEYBOARD);
   row3->addWidget(ui.click_method_btn);
   row3->addWidget(ui.keyboard_method_btn);
+  // Text recognition, right-aligned under the wait for a change.
+  row3->addStretch(1);
+  ui.ocr_check = new QCheckBox("文字認識");
+  row3->addWidget(ui.ocr_check);
+  ui.ocr_combo = new QComboBox;
+  ui.ocr_combo->addItem("日本語（横書き）", "jpn");
+  ui.ocr_combo->addItem("日本語（縦書き）", "jpn_vert");
+  ui.ocr_combo->addItem("English", "eng");
+  ui.ocr_combo->setEnabled(false);
+  row3->addWidget(ui.ocr_combo);
+  row3->addSpacing(5);
 
   // Row 4: click point.
   QHBoxLayout* row4 = add_strip(grid, 4, true);

@@ -44,6 +44,9 @@ struct MainWindowUi {
   QButtonGroup* method_group = nullptr;
   QRadioButton* click_method_btn = nullptr;
   QRadioButton* keyboard_method_btn = nullptr;
+  QCheckBox* ocr_check = nullptr;
+  // Its items' data are the languages as config.csv names them.
+  QComboBox* ocr_combo = nullptr;
   QPushButton* click_point_btn = nullptr;
   QLabel* click_point_label = nullptr;
   QPushButton* coord_btn = nullptr;

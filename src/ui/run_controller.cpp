@@ -1,22 +1,32 @@
 #include "ui/run_controller.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "core/capture_service.h"
 #include "core/image_library.h"
+#include "core/paths.h"
 #include "core/pdf_builder.h"
+#include "core/pool_recognition.h"
 #include "ui/dialogs.h"
 #include "ui/failure_log.h"
 
 namespace folivex {
 
 std::string completion_text(const CaptureResult& result) {
-  if (!result.book_ended) return "PDF作成完了";
-  return "ページが変わらなくなったため、" + std::to_string(result.pages) + " ページで終了しました";
+  std::string text = result.book_ended ? "ページが変わらなくなったため、" +
+                                             std::to_string(result.pages) + " ページで終了しました"
+                                       : "PDF作成完了";
+  if (!result.unrecognised.empty()) {
+    text += "\n\n文字を認識できなかったページ（文字なしでPDFに入れました）:";
+    for (const std::string& page : result.unrecognised) text += "\n" + page;
+  }
+  return text;
 }
 
 void end_program_now() {
@@ -46,8 +56,15 @@ RunController::~RunController() {
 void RunController::_make_service() {
   _desktop = _make_desktop();
   _pdf_writer = std::make_unique<PdfWriter>();
-  _service =
-      std::make_shared<CaptureService>(*_desktop, *_pdf_writer, 1.0, steady_clock(), log_warning);
+  _recognition = std::make_unique<PoolRecognition>(
+      path_from_utf8(QCoreApplication::applicationDirPath().toStdString()),
+      int(std::thread::hardware_concurrency()));
+  // The status comes from the run's thread; the queue carries it to this one.
+  _service = std::make_shared<CaptureService>(
+      *_desktop, *_pdf_writer, 1.0, steady_clock(), log_warning, _recognition.get(),
+      [this](const std::string& status) {
+        _events.post(RunEvent{.kind = RunEvent::Kind::STATUS, .message = status});
+      });
 }
 
 bool RunController::start(const CaptureRequest& request, const std::function<void()>& accepted) {
@@ -111,6 +128,8 @@ void RunController::_poll_events() {
   while (std::optional<RunEvent> event = _events.take()) {
     if (event->kind == RunEvent::Kind::PROGRESS) {
       Q_EMIT progress_changed(event->percent);
+    } else if (event->kind == RunEvent::Kind::STATUS) {
+      Q_EMIT status_changed(QString::fromStdString(event->message));
     } else {
       _finish(*event);
     }
@@ -130,6 +149,7 @@ void RunController::_finish(const RunEvent& event) {
   _run.reset();
   Q_EMIT running_changed(false);
   Q_EMIT progress_changed(0);
+  Q_EMIT status_changed(QString());
   if (_closing) return;
   if (event.kind == RunEvent::Kind::FAILURE) {
     _dialogs->error(_parent, "エラー", event.message);

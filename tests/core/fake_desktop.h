@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/desktop.h"
 #include "core/document_writer.h"
+#include "core/page_text.h"
 #include "support/test_images.h"
 
 namespace folivex::testing {
@@ -106,7 +107,8 @@ class FakeClock : public Clock {
   double _now = 1000;
 };
 
-// Records what it is asked to publish; gives the destination or what `result` says.
+// Records what it is asked to publish, the text of every page included; gives the destination
+// or what `result` says.
 class FakeDocumentWriter : public DocumentWriter {
  public:
   struct Call {
@@ -115,6 +117,9 @@ class FakeDocumentWriter : public DocumentWriter {
     std::optional<std::filesystem::path> cover;
     const CancelSignal* cancel;
     double screen_dpi;
+    bool with_text = false;
+    // Each page's text as the source gave it, in page order, the cover's first.
+    std::vector<std::optional<PageText>> texts;
   };
   std::vector<Call> calls;
   std::function<std::optional<std::filesystem::path>(const Call&)> result;
@@ -123,8 +128,13 @@ class FakeDocumentWriter : public DocumentWriter {
                                              const std::vector<std::filesystem::path>& files,
                                              const std::optional<std::filesystem::path>& cover,
                                              const CancelSignal* cancel, double screen_dpi,
-                                             const PageTextSource& = {}) override {
-    calls.push_back({destination, files, cover, cancel, screen_dpi});
+                                             const PageTextSource& text = {}) override {
+    calls.push_back({destination, files, cover, cancel, screen_dpi, bool(text), {}});
+    if (text) {
+      for (std::size_t page = 0; page < files.size() + (cover ? 1 : 0); ++page) {
+        calls.back().texts.push_back(text(page));
+      }
+    }
     if (result) return result(calls.back());
     return destination;
   }

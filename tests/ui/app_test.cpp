@@ -112,6 +112,11 @@ TEST_F(AppTest, FirstStartShowsTheDefaults) {
   EXPECT_FALSE(a.ui().cover_btn->isEnabled());
   EXPECT_EQ(a.ui().wait_check->text(), "ページの変化を待つ");
   EXPECT_FALSE(a.ui().wait_check->isChecked());
+  EXPECT_EQ(a.ui().ocr_check->text(), "文字認識");
+  EXPECT_FALSE(a.ui().ocr_check->isChecked());
+  EXPECT_EQ(a.ui().ocr_combo->currentText(), "日本語（横書き）");
+  EXPECT_FALSE(a.ui().ocr_combo->isEnabled());
+  EXPECT_EQ(a.settings().recognition_language, "");
   EXPECT_EQ(a.ui().progress->value(), 0);
   EXPECT_TRUE(repository->saves.empty());
   EXPECT_TRUE(dialogs->boxes.empty());
@@ -210,6 +215,18 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"OrderWritten", [](App& a, auto&) { a.values().split_order.set("左→右"); }, 1},
         TriggerCase{"CoverToggled", [](App& a, auto&) { a.ui().cover_check->click(); }, 1},
         TriggerCase{"WaitToggled", [](App& a, auto&) { a.ui().wait_check->click(); }, 1},
+        TriggerCase{"RecognitionChosen",
+                    [](App& a, auto&) {
+                      a.ui().ocr_check->click();
+                      EXPECT_EQ(a.settings().recognition_language, "jpn");
+                      a.ui().ocr_combo->setCurrentIndex(1);
+                      Q_EMIT a.ui().ocr_combo->activated(1);
+                      EXPECT_EQ(a.settings().recognition_language, "jpn_vert");
+                      a.ui().ocr_check->click();
+                      EXPECT_EQ(a.settings().recognition_language, "");
+                      EXPECT_FALSE(a.ui().ocr_combo->isEnabled());
+                    },
+                    3},
         TriggerCase{"FolderChosen",
                     [](App& a, auto& d) {
                       d.folder = "/books";
@@ -239,8 +256,12 @@ TEST_F(AppTest, LoadFillsTheControlsWithoutSaving) {
   s.click_point = Point{640, -12};
   s.coords = Rect{-1920, 0, -1, 1080};
   s.wait_for_change = true;
+  s.recognition_language = "eng";
   App& a = start(s);
   EXPECT_TRUE(a.ui().wait_check->isChecked());
+  EXPECT_TRUE(a.ui().ocr_check->isChecked());
+  EXPECT_TRUE(a.ui().ocr_combo->isEnabled());
+  EXPECT_EQ(a.ui().ocr_combo->currentText(), "English");
   EXPECT_EQ(a.settings().count, " 3 ");
   EXPECT_EQ(a.settings().interval, "abc");
   EXPECT_TRUE(a.ui().split_combo->isEnabled());

@@ -686,9 +686,6 @@ void write_solid(const fs::path& file, int width, int height, std::vector<double
 }
 
 TEST_F(CaptureRun, CoverGoesFirstFromTheCaptureFolder) {
-  ensure_image_library();
-  // The libvips of the Windows SDK (version 1) has no JPEG loader or saver.
-  if (vips_type_find("VipsOperation", "jpegsave") == 0) GTEST_SKIP() << "no JPEG in this libvips";
   write_solid(folder / "cover.jpg", 40, 60, {200});
   Settings s = settings("2");
   s.cover_enabled = true;

@@ -38,8 +38,7 @@ EXCLUDED_ENDINGS = ("_posix.cpp",)
 COMMON_DEFINES = ["-DQT_NO_KEYWORDS", "-DPOINTERHOLDER_TRANSITION=4"]
 WINDOWS_DEFINES = ["-DNOMINMAX", "-DUNICODE", "-D_UNICODE", "-DWIN32_LEAN_AND_MEAN"]
 # Libraries whose headers sit directly in /usr/include, reached through links of their own.
-LINKED_HEADER_FOLDERS = ("vips", "qpdf", "gtest", "gmock", "libdeflate.h", "zlib.h", "zconf.h",
-                         "tesseract", "leptonica")
+LINKED_HEADER_FOLDERS = ("vips", "qpdf", "gtest", "gmock", "libdeflate.h", "tesseract", "leptonica")
 QT_MODULES = ("Qt6Core", "Qt6Gui", "Qt6Widgets", "Qt6Test")
 LINUX_ONLY_TEXT = ('"/proc/',)
 X11_HEADERS = ("<xcb/", "<X11/")

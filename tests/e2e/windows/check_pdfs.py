@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Every cap_output.pdf under FOLDER holds, page by page, exactly the pixels of the page files
-of its run (the single captures_* folder beside it).
+of its run (the single captures_* folder beside it), shown at the desktop's resolution: the DPI
+that ends the name of its folder ("... 144dpi"), else 96.
 
     check_pdfs.py FOLDER
 """
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,11 +19,24 @@ def pixels(path):
         return image.size, image.convert("RGB").tobytes()
 
 
+def resolutions(pdf):
+    """The (x, y) pixels per inch of each image of the PDF, as pdfimages lists them."""
+    listing = subprocess.run(["pdfimages", "-list", str(pdf)], check=True, capture_output=True,
+                             text=True).stdout.splitlines()[2:]
+    return [(int(line.split()[12]), int(line.split()[13])) for line in listing]
+
+
 def check(pdf):
     runs = sorted(pdf.parent.glob("captures_*"))
     if len(runs) != 1:
         return [f"{pdf}: {len(runs)} capture folders beside it"]
     pages = sorted(runs[0].glob("cap_*.png"))
+    named = re.search(r"(\d+)dpi$", pdf.parent.name)
+    dpi = int(named.group(1)) if named else 96
+    wrong = [f"{pdf}: image {index + 1} at {x} x {y} ppi instead of {dpi}"
+             for index, (x, y) in enumerate(resolutions(pdf)) if (x, y) != (dpi, dpi)]
+    if wrong:
+        return wrong
     with tempfile.TemporaryDirectory() as extracted:
         subprocess.run(["pdfimages", "-png", str(pdf), f"{extracted}/page"], check=True)
         images = sorted(pathlib.Path(extracted).glob("page-*.png"))

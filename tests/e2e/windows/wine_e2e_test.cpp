@@ -5,6 +5,12 @@
 //
 // FOLIVEX_E2E_PROGRAM names folivex.exe, FOLIVEX_E2E_WORK a folder for the cases' output.
 // The main window's buttons are found at their places in its client area under Wine's fonts.
+//
+// The overlay and capture cases run at 100 %, 150 % and 200 % display scaling too. Wine reads
+// the desktop's DPI (LogPixels) from the registry when a process starts, so each case sets it
+// before it starts the viewer and folivex.exe. This test process stays at 96 dpi, and Wine does
+// not scale the coordinates of a process that is not DPI aware, so what it sees and sends is in
+// native pixels.
 #include <windows.h>
 
 #include <QImage>
@@ -15,9 +21,12 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,11 +42,26 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Centres of the main window's buttons, in its client area (460 x 340).
+// The main window's client area and the centres of its buttons in it, at 96 dpi: Qt scales
+// them by the desktop's DPI / 96.
+struct Size {
+  int width;
+  int height;
+  bool operator==(const Size&) const = default;
+};
+
+void PrintTo(const Size& size, std::ostream* out) {
+  *out << size.width << " x " << size.height;
+}
+
+constexpr Size CLIENT_SIZE{460, 340};
 constexpr POINT START_BUTTON{230, 280};
 constexpr POINT CLICK_POINT_BUTTON{53, 125};
 constexpr POINT COORDS_BUTTON{40, 152};
 constexpr POINT WINDOW_BUTTON{40, 178};
+
+// The display scalings the overlay and capture cases run at, as the desktop's DPI.
+constexpr int DPIS[] = {96, 144, 192};
 
 constexpr int DESKTOP_WIDTH = 1920;
 constexpr int DESKTOP_HEIGHT = 1080;
@@ -59,6 +83,58 @@ std::string utf8(const std::wstring& text) {
                       nullptr, nullptr);
   return result;
 }
+
+POINT scaled(POINT at_96_dpi, int dpi) {
+  return {at_96_dpi.x * dpi / 96, at_96_dpi.y * dpi / 96};
+}
+Size scaled(Size at_96_dpi, int dpi) {
+  return {at_96_dpi.width * dpi / 96, at_96_dpi.height * dpi / 96};
+}
+
+// Sets the desktop's DPI for the processes started while it lives, as the Display settings'
+// scaling does for a new sign-in; restores the earlier setting afterwards.
+class DesktopScaling {
+ public:
+  explicit DesktopScaling(int dpi) {
+    for (Setting& setting : _settings) {
+      DWORD size = sizeof(setting.earlier);
+      setting.had_value = RegGetValueW(setting.root, setting.key, L"LogPixels", RRF_RT_REG_DWORD,
+                                       nullptr, &setting.earlier, &size) == ERROR_SUCCESS;
+      write(setting, static_cast<DWORD>(dpi));
+    }
+  }
+  ~DesktopScaling() {
+    for (const Setting& setting : _settings) {
+      if (setting.had_value) {
+        write(setting, setting.earlier);
+      } else {
+        RegDeleteKeyValueW(setting.root, setting.key, L"LogPixels");
+      }
+    }
+  }
+  DesktopScaling(const DesktopScaling&) = delete;
+  DesktopScaling& operator=(const DesktopScaling&) = delete;
+
+ private:
+  struct Setting {
+    HKEY root;
+    const wchar_t* key;
+    DWORD earlier = 0;
+    bool had_value = false;
+  };
+
+  static void write(const Setting& setting, DWORD dpi) {
+    if (RegSetKeyValueW(setting.root, setting.key, L"LogPixels", REG_DWORD, &dpi, sizeof(dpi)) !=
+        ERROR_SUCCESS) {
+      throw std::runtime_error("cannot set the desktop's DPI in the registry");
+    }
+  }
+
+  Setting _settings[2] = {
+      {HKEY_CURRENT_USER, L"Control Panel\\Desktop"},
+      {HKEY_LOCAL_MACHINE,
+       L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"}};
+};
 
 std::string read_bytes(const fs::path& file) {
   std::ifstream stream(file, std::ios::binary);
@@ -234,9 +310,9 @@ class Folivex {
     return main;
   }
 
-  // Clicks the point of the main window's client area.
-  void click(const TopWindow& main, POINT in_client) {
-    POINT on_screen = in_client;
+  // Clicks the point of the main window's client area, given at 96 dpi.
+  void click(const TopWindow& main, POINT in_client, int dpi = 96) {
+    POINT on_screen = scaled(in_client, dpi);
     ClientToScreen(main.hwnd, &on_screen);
     Win32ScreenInput().click(on_screen.x, on_screen.y);
   }
@@ -342,6 +418,16 @@ std::string coords_text(const RECT& rect) {
   return ::testing::AssertionSuccess();
 }
 
+Size client_size(const TopWindow& window) {
+  RECT client{};
+  GetClientRect(window.hwnd, &client);
+  return {client.right, client.bottom};
+}
+
+std::string dpi_name(int dpi) {
+  return std::to_string(dpi) + "dpi";
+}
+
 std::vector<fs::path> capture_folders(const fs::path& output) {
   std::vector<fs::path> found;
   if (!fs::is_directory(output)) return found;
@@ -399,10 +485,7 @@ TEST_F(WineEndToEnd, FirstStartMakesTheOutputFolderAndSavesConfigAsUtf8WithCrLf)
   Folivex folivex(_program, _work);
   const std::optional<TopWindow> main = folivex.main_window();
   ASSERT_TRUE(main);
-  RECT client{};
-  GetClientRect(main->hwnd, &client);
-  EXPECT_EQ(client.right, 460);
-  EXPECT_EQ(client.bottom, 340);
+  EXPECT_EQ(client_size(*main), CLIENT_SIZE);
   EXPECT_TRUE(fs::is_directory(program_folder() / L"pdfOutput"));
   EXPECT_FALSE(fs::exists(config_file())) << "nothing is saved at start-up";
 
@@ -422,7 +505,13 @@ TEST_F(WineEndToEnd, FirstStartMakesTheOutputFolderAndSavesConfigAsUtf8WithCrLf)
   EXPECT_TRUE(folivex.close());
 }
 
-TEST_F(WineEndToEnd, OverlaysReturnNativeCoordinatesOfThePointerInput) {
+class WineOverlays : public WineEndToEnd, public ::testing::WithParamInterface<int> {};
+
+// At 150 % the drag's corners and the click lie between two logical pixels: only the native
+// position of the input gives them back exactly.
+TEST_P(WineOverlays, ReturnNativeCoordinatesOfThePointerInput) {
+  const int dpi = GetParam();
+  const DesktopScaling scaling(dpi);
   Config config;
   config.save_dir = utf8(output_folder(L"overlays").wstring());
   config.input_method = "click";
@@ -430,8 +519,9 @@ TEST_F(WineEndToEnd, OverlaysReturnNativeCoordinatesOfThePointerInput) {
   Folivex folivex(_program, _work);
   const std::optional<TopWindow> main = folivex.main_window();
   ASSERT_TRUE(main);
+  EXPECT_EQ(client_size(*main), scaled(CLIENT_SIZE, dpi));
 
-  folivex.click(*main, COORDS_BUTTON);
+  folivex.click(*main, COORDS_BUTTON, dpi);
   const std::optional<TopWindow> area = folivex.wait_for_other_window();
   ASSERT_TRUE(area);
   EXPECT_EQ(area->rect.right - area->rect.left, DESKTOP_WIDTH);
@@ -444,7 +534,7 @@ TEST_F(WineEndToEnd, OverlaysReturnNativeCoordinatesOfThePointerInput) {
       10s))
       << read_bytes(config_file());
 
-  folivex.click(*main, CLICK_POINT_BUTTON);
+  folivex.click(*main, CLICK_POINT_BUTTON, dpi);
   ASSERT_TRUE(folivex.wait_for_other_window());
   Win32ScreenInput().click(611, 427);
   EXPECT_TRUE(wait_for(
@@ -452,6 +542,11 @@ TEST_F(WineEndToEnd, OverlaysReturnNativeCoordinatesOfThePointerInput) {
       << read_bytes(config_file());
   EXPECT_TRUE(folivex.close());
 }
+
+INSTANTIATE_TEST_SUITE_P(Scalings, WineOverlays, ::testing::ValuesIn(DPIS),
+                         [](const ::testing::TestParamInfo<int>& dpi) {
+                           return dpi_name(dpi.param);
+                         });
 
 TEST_F(WineEndToEnd, WindowChooserListsTheViewerAndTakesItsTitleAndExecutable) {
   const std::wstring title = L"選択テスト本";
@@ -493,16 +588,20 @@ struct RunCase {
   bool pdf;
 };
 
-class WineCaptureRun : public WineEndToEnd, public ::testing::WithParamInterface<RunCase> {};
+class WineCaptureRun : public WineEndToEnd,
+                       public ::testing::WithParamInterface<std::tuple<RunCase, int>> {};
 
+// The output folder's name ends in the desktop's DPI ("... 144dpi"): check_pdfs.py expects the
+// PDF's pages at that resolution.
 TEST_P(WineCaptureRun, CapturesTheViewersPagesIntoFilesAndThePdf) {
-  const RunCase& run = GetParam();
+  const auto& [run, dpi] = GetParam();
+  const DesktopScaling scaling(dpi);
   const std::wstring title = L"テスト本 " + run.name;
   OtherProcessWindow viewer(BookViewer{title, 1200, 150, 10});
   const ViewerPlaces places = places_of(viewer);
   ASSERT_EQ(places.page.right - places.page.left, PAGE_WIDTH);
 
-  const fs::path output = output_folder(run.name);
+  const fs::path output = output_folder(run.name + L" " + std::to_wstring(dpi) + L"dpi");
   fs::remove_all(output);
   Config config;
   config.save_dir = utf8(output.wstring());
@@ -517,7 +616,8 @@ TEST_P(WineCaptureRun, CapturesTheViewersPagesIntoFilesAndThePdf) {
   Folivex folivex(_program, _work);
   const std::optional<TopWindow> main = folivex.main_window();
   ASSERT_TRUE(main);
-  folivex.click(*main, START_BUTTON);
+  EXPECT_EQ(client_size(*main), scaled(CLIENT_SIZE, dpi));
+  folivex.click(*main, START_BUTTON, dpi);
   if (run.stop != Stop::NONE) {
     ASSERT_TRUE(wait_for(
         [&] {
@@ -554,12 +654,16 @@ TEST_P(WineCaptureRun, CapturesTheViewersPagesIntoFilesAndThePdf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WineCaptureRun,
-    ::testing::Values(RunCase{L"keys", "keyboard", "1.0", Stop::NONE, L"完了", 3, true},
-                      RunCase{L"clicks", "click", "1.0", Stop::NONE, L"完了", 3, true},
-                      RunCase{L"escape", "keyboard", "60", Stop::ESCAPE, L"中断", 1, false},
-                      RunCase{L"viewer_closed", "keyboard", "5", Stop::CLOSE_VIEWER, L"エラー", 1,
-                              false}),
-    [](const ::testing::TestParamInfo<RunCase>& run) { return utf8(run.param.name); });
+    ::testing::Combine(
+        ::testing::Values(RunCase{L"keys", "keyboard", "1.0", Stop::NONE, L"完了", 3, true},
+                          RunCase{L"clicks", "click", "1.0", Stop::NONE, L"完了", 3, true},
+                          RunCase{L"escape", "keyboard", "60", Stop::ESCAPE, L"中断", 1, false},
+                          RunCase{L"viewer_closed", "keyboard", "5", Stop::CLOSE_VIEWER, L"エラー",
+                                  1, false}),
+        ::testing::ValuesIn(DPIS)),
+    [](const ::testing::TestParamInfo<std::tuple<RunCase, int>>& run) {
+      return utf8(std::get<0>(run.param).name) + "_" + dpi_name(std::get<1>(run.param));
+    });
 
 // A PDF reader holds the earlier cap_output.pdf open without FILE_SHARE_DELETE (this test's
 // process stands for it): the run keeps its new PDF under the next free name.

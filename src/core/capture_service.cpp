@@ -57,13 +57,6 @@ double page_dpi(std::optional<double> reported) {
   return DEFAULT_SCREEN_DPI;
 }
 
-// The width of a page, which the cover takes too. Validation keeps the rectangle within the
-// capture limit, so its sides fit an int.
-int page_width(const Settings& s) {
-  const int width = static_cast<int>(s.coords.value().width());
-  return s.split ? width / 2 : width;
-}
-
 // The pages of a shot `width` pixels wide, in page order.
 std::vector<ColumnRange> page_columns(int width, const Settings& s) {
   if (!s.split) return {ColumnRange{0, width}};
@@ -123,7 +116,7 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   // The cover is made as wide as the pages, so it takes their scale too.
   const double screen_dpi = page_dpi(_desktop.screen_dpi(*s.coords));
   // A cover that cannot be used fails now, not after the whole book.
-  if (s.cover_enabled) check_cover(path_from_utf8(s.cover_path), page_width(s), screen_dpi);
+  if (s.cover_enabled) check_cover(path_from_utf8(s.cover_path), s.page_width(), screen_dpi);
   create_output_folder(path_from_utf8(s.save_dir));
   const CancelWatch watch = _desktop.watch_cancel([&cancel] {
     // Only the run's own signal is touched; the hook's thread does nothing else.
@@ -138,11 +131,6 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   std::optional<CaptureResult> result;
   try {
     result = _run_watched(request, screen_dpi, cancel, progress, warnings);
-  } catch (const vips::VError& error) {
-    // Image work that no step put into words still leaves as one of the program's errors.
-    _desktop.unwatch_cancel(watch);
-    tell();
-    throw RunTimeError("画像を処理できません: " + image_error_reason(error.what()));
   } catch (...) {
     _desktop.unwatch_cancel(watch);
     tell();
@@ -298,64 +286,6 @@ std::array<ColumnRange, 2> CaptureService::split_columns(int width, const std::s
   const ColumnRange right{width / 2, width - width / 2};
   if (order == SPLIT_RIGHT_TO_LEFT) return {right, left};
   return {left, right};
-}
-
-std::array<vips::VImage, 2> CaptureService::split_image(const vips::VImage& img,
-                                                        const std::string& order) {
-  std::array<vips::VImage, 2> halves;
-  const auto columns = split_columns(img.width(), order);
-  for (std::size_t i = 0; i < halves.size(); ++i) {
-    halves[i] = img.extract_area(columns[i].left, 0, columns[i].width, img.height());
-  }
-  return halves;
-}
-
-fs::path CaptureService::prepare_cover(const Settings& settings, const fs::path& temp) {
-  const int width = page_width(settings);
-  const int area_height = static_cast<int>(settings.coords.value().height());
-  const auto unreadable = [&settings](const std::string& reason) {
-    return FileSystemError(std::string(COVER_UNREADABLE) + ": " + settings.cover_path + ": " +
-                           reason);
-  };
-
-  vips::VImage canvas;
-  try {
-    const vips::VImage cover =
-        to_rgb8(open_image(path_from_utf8(settings.cover_path), COVER_UNREADABLE));
-    const std::optional<int> rows = scaled_cover_height(cover.width(), cover.height(), width);
-    if (!rows) throw unreadable("縦に長すぎて表紙にできません");
-    const int scaled_height = *rows;
-    const int canvas_height = std::max(area_height, scaled_height);
-    vips::VImage scaled =
-        cover.resize(static_cast<double>(width) / cover.width(),
-                     vips::VImage::option()
-                         ->set("vscale", static_cast<double>(scaled_height) / cover.height())
-                         ->set("kernel", VIPS_KERNEL_LANCZOS3));
-    // resize rounds its output size; pin it to the exact page size.
-    if (scaled.width() != width || scaled.height() != scaled_height) {
-      scaled = scaled.embed(0, 0, width, scaled_height,
-                            vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
-    }
-    // Decoded here, page-sized, so that a damaged cover fails as the cover's fault and not
-    // later as a failure to write cover.png.
-    canvas = scaled
-                 .embed(0, (canvas_height - scaled_height) / 2, width, canvas_height,
-                        vips::VImage::option()->set("extend", VIPS_EXTEND_BLACK))
-                 .copy_memory();
-  } catch (const vips::VError& error) {
-    throw unreadable(image_error_reason(error.what()));
-  }
-
-  const fs::path file = temp / "cover.png";
-  try {
-    save_png(canvas, file);
-  } catch (...) {
-    // No partial cover.png stays behind.
-    std::error_code ignored;
-    fs::remove(file, ignored);
-    throw;
-  }
-  return file;
 }
 
 }  // namespace folivex

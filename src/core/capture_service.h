@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vips/vips8>
-
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -43,16 +41,10 @@ class CaptureService : public CaptureRunner {
   std::optional<CaptureResult> run(const CaptureRequest& request, CancelSignal& cancel,
                                    const Progress& progress) override;
 
-  // The two halves of a spread in page order: right then left for "右→左", else left then
-  // right. The right half is the wider one when the width is odd.
-  static std::array<vips::VImage, 2> split_image(const vips::VImage& img, const std::string& order);
-  // The same halves as columns of a shot `width` pixels wide.
+  // The two halves of a spread in page order, as columns of a shot `width` pixels wide: right
+  // then left for "右→左", else left then right. The right half is the wider one when the
+  // width is odd.
   static std::array<ColumnRange, 2> split_columns(int width, const std::string& order);
-
-  // Writes "cover.png" into `temp`: the cover scaled to the page width and centred on black
-  // as tall as the capture rectangle. Gives its path.
-  static std::filesystem::path prepare_cover(const Settings& settings,
-                                             const std::filesystem::path& temp);
 
  private:
   std::optional<CaptureResult> _run_watched(const CaptureRequest& request, double screen_dpi,

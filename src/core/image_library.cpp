@@ -1,32 +1,24 @@
 #include "core/image_library.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/document_writer.h"
 #include "core/errors.h"
 #include "core/models.h"
 #include "core/paths.h"
+#include "core/vips_image.h"
 
 namespace folivex {
 namespace {
 
-// Text pages compress about as well without PNG filters, at half the time; level 1 trades
-// about 10 % size for twice the speed of zlib's default.
-vips::VOption* png_options() {
-  return vips::VImage::option()
-      ->set("compression", 1)
-      ->set("filter", VIPS_FOREIGN_PNG_FILTER_NONE)
-      ->set("interlace", false)
-      ->set("strip", true);
-}
+namespace fs = std::filesystem;
 
 std::string image_error(const vips::VError& error) {
   return image_error_reason(error.what());
@@ -47,6 +39,11 @@ std::string_view without_operation_name(std::string_view line) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return line;
   }
   return line.substr(colon + 2);
+}
+
+// Image work that no step put into words still leaves as one of the program's errors.
+RunTimeError image_work_failed(const vips::VError& error) {
+  return RunTimeError("画像を処理できません: " + image_error(error));
 }
 
 }  // namespace
@@ -100,76 +97,8 @@ std::string image_error_reason(const std::string& text) {
   return lines.empty() ? std::string() : lines.front();
 }
 
-vips::VImage image_from_screenshot(const Screenshot& shot) {
-  ensure_image_library();
-  vips::VImage image;
-  if (shot.layout == PixelLayout::RGB) {
-    image = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(shot.pixels.data()),
-                                          shot.pixels.size(), shot.width, shot.height, 3,
-                                          VIPS_FORMAT_UCHAR);
-  } else {
-    // One pass in place of three band extractions and two joins, which copy byte by byte.
-    std::vector<std::uint8_t> rgb(shot.pixels.size() / 4 * 3);
-    for (std::size_t in = 0, out = 0; out < rgb.size(); in += 4, out += 3) {
-      rgb[out] = shot.pixels[in + 2];
-      rgb[out + 1] = shot.pixels[in + 1];
-      rgb[out + 2] = shot.pixels[in];
-    }
-    VipsImage* copy = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), shot.width,
-                                                      shot.height, 3, VIPS_FORMAT_UCHAR);
-    if (!copy) throw vips::VError();
-    image = vips::VImage(copy);
-  }
-  return image.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-}
-
 std::string cannot_open_image(const std::filesystem::path& path, std::string_view reason) {
   return "画像を開けません: " + path_to_utf8(path) + ": " + std::string(reason);
-}
-
-vips::VImage open_image(const std::filesystem::path& path, const char* lead) {
-  ensure_image_library();
-  try {
-    // A source opens the file by its name alone; new_from_file would read "x[...]" as options.
-    // Made first: the options would leak if opening the file threw after they were made.
-    const vips::VSource source = vips::VSource::new_from_file(path_to_utf8(path).c_str());
-    return vips::VImage::new_from_source(
-        source, "",
-        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", true));
-  } catch (const vips::VError& error) {
-    throw FileSystemError(std::string(lead) + ": " + path_to_utf8(path) + ": " +
-                          image_error(error));
-  }
-}
-
-vips::VImage open_image_bytes(std::span<const std::uint8_t> bytes,
-                              const std::filesystem::path& path) {
-  ensure_image_library();
-  try {
-    return vips::VImage::new_from_buffer(
-        bytes.data(), bytes.size(), "",
-        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", true));
-  } catch (const vips::VError& error) {
-    throw FileSystemError(cannot_open_image(path, image_error(error)));
-  }
-}
-
-void check_decodes(const vips::VImage& image, const std::filesystem::path& path) {
-  try {
-    image.avg();
-  } catch (const vips::VError& error) {
-    throw FileSystemError(cannot_open_image(path, image_error(error)));
-  }
-}
-
-vips::VImage to_rgb8(vips::VImage image) {
-  if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
-    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-  }
-  if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
-  if (image.bands() == 1) image = vips::VImage::bandjoin({image, image, image});
-  if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
-  return image;
 }
 
 std::optional<int> scaled_cover_height(int width, int height, int page_width) {
@@ -197,27 +126,80 @@ void check_cover(const std::filesystem::path& path, int page_width, double scree
   }
 }
 
-void save_png(const vips::VImage& image, const std::filesystem::path& path) {
+fs::path prepare_cover(const Settings& settings, const fs::path& temp) {
+  const int width = settings.page_width();
+  const int area_height = static_cast<int>(settings.coords.value().height());
+  const auto unreadable = [&settings](const std::string& reason) {
+    return FileSystemError(std::string(COVER_UNREADABLE) + ": " + settings.cover_path + ": " +
+                           reason);
+  };
+
+  vips::VImage canvas;
   try {
-    image.pngsave(path_to_utf8(path).c_str(), png_options());
+    const vips::VImage cover =
+        to_rgb8(open_image(path_from_utf8(settings.cover_path), COVER_UNREADABLE));
+    const std::optional<int> rows = scaled_cover_height(cover.width(), cover.height(), width);
+    if (!rows) throw unreadable("縦に長すぎて表紙にできません");
+    const int scaled_height = *rows;
+    const int canvas_height = std::max(area_height, scaled_height);
+    vips::VImage scaled =
+        cover.resize(static_cast<double>(width) / cover.width(),
+                     vips::VImage::option()
+                         ->set("vscale", static_cast<double>(scaled_height) / cover.height())
+                         ->set("kernel", VIPS_KERNEL_LANCZOS3));
+    // resize rounds its output size; pin it to the exact page size.
+    if (scaled.width() != width || scaled.height() != scaled_height) {
+      scaled = scaled.embed(0, 0, width, scaled_height,
+                            vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    }
+    // Decoded here, page-sized, so that a damaged cover fails as the cover's fault and not
+    // later as a failure to write cover.png.
+    canvas = scaled
+                 .embed(0, (canvas_height - scaled_height) / 2, width, canvas_height,
+                        vips::VImage::option()->set("extend", VIPS_EXTEND_BLACK))
+                 .copy_memory();
   } catch (const vips::VError& error) {
-    throw FileSystemError("画像を保存できません: " + path_to_utf8(path) + ": " +
-                          image_error(error));
+    throw unreadable(image_error(error));
+  }
+
+  const fs::path file = temp / "cover.png";
+  try {
+    save_png(canvas, file);
+  } catch (...) {
+    // No partial cover.png stays behind.
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    throw;
+  }
+  return file;
+}
+
+ImageSize check_image_decodes(std::span<const std::uint8_t> bytes, const fs::path& path,
+                              const SizeCheck& check_size) {
+  try {
+    const vips::VImage image = open_image_bytes(bytes, path);
+    const ImageSize size{image.width(), image.height()};
+    check_size(size);
+    check_decodes(image, path);
+    return size;
+  } catch (const vips::VError& error) {
+    throw image_work_failed(error);
   }
 }
 
-std::vector<unsigned char> encode_png(const vips::VImage& image) {
-  void* data = nullptr;
-  size_t size = 0;
+std::vector<unsigned char> image_as_rgb_png(std::span<const std::uint8_t> bytes,
+                                            const fs::path& path, const SizeCheck& check_size) {
   try {
-    image.write_to_buffer(".png", &data, &size, png_options());
+    const vips::VImage image = to_rgb8(open_image_bytes(bytes, path));
+    if (check_size) check_size(ImageSize{image.width(), image.height()});
+    try {
+      return encode_png(image);
+    } catch (const FileSystemError& error) {
+      throw FileSystemError(cannot_open_image(path, error.what()));
+    }
   } catch (const vips::VError& error) {
-    throw FileSystemError("画像を変換できません: " + image_error(error));
+    throw image_work_failed(error);
   }
-  std::vector<unsigned char> bytes(static_cast<unsigned char*>(data),
-                                   static_cast<unsigned char*>(data) + size);
-  g_free(data);
-  return bytes;
 }
 
 }  // namespace folivex

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vips/vips8>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,10 +8,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "core/screenshot.h"
+#include "core/models.h"
 
 namespace folivex {
+
+// The program's image work. Nothing here names libvips: it stays behind this interface (and
+// the core-only core/vips_image.h), so that callers above core never see it or GLib.
 
 // Starts libvips once, on first use, with its operation cache off so that a file changed
 // on disk is never served from memory. Throws RunTimeError when libvips cannot start; the next
@@ -39,28 +41,9 @@ class LibraryStart {
 // one line with the reason alone (the operating system's, when it gave one).
 std::string image_error_reason(const std::string& text);
 
-// A view of the screenshot's pixels as 8-bit RGB; `shot` must outlive the image.
-vips::VImage image_from_screenshot(const Screenshot& shot);
-
 // "画像を開けません: " with the file and the reason: the message of every input that cannot be
 // read as an image.
 std::string cannot_open_image(const std::filesystem::path& path, std::string_view reason);
-
-// Opens an image file lazily (header now, pixels when used). The name is taken as it is, not
-// read for load options in "[...]". Throws FileSystemError "<lead>: <path>: <reason>".
-vips::VImage open_image(const std::filesystem::path& path, const char* lead = "画像を開けません");
-
-// The same from the file's bytes, which must outlive the image; `path` names the file in errors.
-vips::VImage open_image_bytes(std::span<const std::uint8_t> bytes,
-                              const std::filesystem::path& path);
-
-// Decodes every pixel once, so that damage anywhere in the file shows now and not while the
-// image is used. Throws FileSystemError naming `path`.
-void check_decodes(const vips::VImage& image, const std::filesystem::path& path);
-
-// Any colour space, band count or depth to 3-band 8-bit RGB; alpha is dropped. Lazy: a damaged
-// file fails when its pixels are used.
-vips::VImage to_rgb8(vips::VImage image);
 
 // The lead of every failure to use the cover.
 inline constexpr const char* COVER_UNREADABLE = "表紙画像を読み込めません";
@@ -74,10 +57,28 @@ std::optional<int> scaled_cover_height(int width, int height, int page_width);
 // Throws FileSystemError "表紙画像を読み込めません: <path>: <reason>".
 void check_cover(const std::filesystem::path& path, int page_width, double screen_dpi);
 
-// Writes 8-bit RGB, non-interlaced PNG tuned for rendered pages. Throws FileSystemError.
-void save_png(const vips::VImage& image, const std::filesystem::path& path);
+// Writes "cover.png" into `temp`: the cover scaled to the page width and centred on black
+// as tall as the capture rectangle. Gives its path.
+std::filesystem::path prepare_cover(const Settings& settings, const std::filesystem::path& temp);
 
-// The same encoding into memory.
-std::vector<unsigned char> encode_png(const vips::VImage& image);
+// An image's size in pixels.
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const ImageSize&) const = default;
+};
+
+// Runs on an image's size, read from its header, before its pixels are decoded; throws to stop.
+using SizeCheck = std::function<void(ImageSize size)>;
+
+// Decodes every pixel of the image file's `bytes` once, so that damage anywhere in it shows now.
+// Gives its size. Throws FileSystemError naming `path`.
+ImageSize check_image_decodes(std::span<const std::uint8_t> bytes,
+                              const std::filesystem::path& path, const SizeCheck& check_size);
+
+// The image file's `bytes` as an 8-bit RGB PNG. Throws FileSystemError naming `path`.
+std::vector<unsigned char> image_as_rgb_png(std::span<const std::uint8_t> bytes,
+                                            const std::filesystem::path& path,
+                                            const SizeCheck& check_size = {});
 
 }  // namespace folivex

@@ -74,6 +74,11 @@ void Settings::validate() const {
   }
 }
 
+int Settings::page_width() const {
+  const int width = static_cast<int>(coords.value().width());
+  return split ? width / 2 : width;
+}
+
 Point Settings::page_click_position() const {
   if (!click_point) throw InvalidValueError("クリック位置を選択してください");
   return *click_point;

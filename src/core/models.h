@@ -77,6 +77,9 @@ struct Settings {
 
   // Throws InvalidValueError at the first rule broken.
   void validate() const;
+  // The width of a page, which the cover takes too: the rectangle's, or half of it when split.
+  // Needs the rectangle, which validation keeps within the capture limit.
+  int page_width() const;
   // The page-turn click position; throws InvalidValueError when none is chosen.
   Point page_click_position() const;
 };

@@ -215,14 +215,10 @@ PageImage decoded_image(PageFile& file, ReadBuffers& buffers, double screen_dpi)
     }
     // The images read `bytes` until they are gone. Decoding is sequential: the check and the
     // encoding each open the bytes anew.
-    const vips::VImage image = open_image_bytes(bytes, path);
-    check_page_size(path, std::uint64_t(image.width()), std::uint64_t(image.height()), screen_dpi);
-    check_decodes(image, path);
-    try {
-      encoded = encode_png(to_rgb8(open_image_bytes(bytes, path)));
-    } catch (const FileSystemError& error) {
-      throw FileSystemError(cannot_open_image(path, error.what()));
-    }
+    check_image_decodes(bytes, path, [&](ImageSize header) {
+      check_page_size(path, std::uint64_t(header.width), std::uint64_t(header.height), screen_dpi);
+    });
+    encoded = image_as_rgb_png(bytes, path);
   }
   buffers.whole = std::move(encoded);
   const std::span<const std::uint8_t> png = buffers.whole;

@@ -12,6 +12,7 @@
 #include "core/image_library.h"
 #include "core/paths.h"
 #include "core/turn_watch.h"
+#include "core/vips_image.h"
 #include "fake_desktop.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -776,7 +777,7 @@ TEST_P(PrepareCover, ScalesToThePageWidthAndCentresOnBlack) {
                    .cover_path = (folder / "source.png").string(),
                    .coords = c.coords};
 
-  const fs::path cover = CaptureService::prepare_cover(s, folder.path());
+  const fs::path cover = prepare_cover(s, folder.path());
 
   EXPECT_EQ(cover, folder / "cover.png");
   ensure_image_library();
@@ -837,7 +838,7 @@ TEST(PrepareCoverFailure, DamagedCoverIsNamedAndLeavesNoCoverFile) {
                      .cover_path = source.string(),
                      .coords = Rect{0, 0, 10, 10}};
     try {
-      CaptureService::prepare_cover(s, temp);
+      prepare_cover(s, temp);
       ADD_FAILURE() << "expected a failure";
     } catch (const FileSystemError& error) {
       const std::string message = error.what();
@@ -862,7 +863,7 @@ TEST(PrepareCoverNames, BracketsInTheNameAreOnlyCharacters) {
                      .cover_enabled = true,
                      .cover_path = path_to_utf8(cover),
                      .coords = Rect{0, 0, 8, 8}};
-    EXPECT_EQ(CaptureService::prepare_cover(s, folder.path()), folder / "cover.png");
+    EXPECT_EQ(prepare_cover(s, folder.path()), folder / "cover.png");
   }
 }
 
@@ -875,7 +876,7 @@ TEST(PrepareCoverFailure, ACoverTooTallForAnyPageIsRefused) {
                    .cover_path = (folder / "needle.png").string(),
                    .coords = Rect{0, 0, 5000, 100}};
   try {
-    CaptureService::prepare_cover(s, folder.path());
+    prepare_cover(s, folder.path());
     ADD_FAILURE() << "expected a failure";
   } catch (const FileSystemError& error) {
     EXPECT_TRUE(std::string(error.what()).starts_with("表紙画像を読み込めません: "))
@@ -888,11 +889,11 @@ TEST(SplitImage, HalvesAreIndependentOfTheOrderText) {
   ensure_image_library();
   const vips::VImage img = vips::VImage::black(7, 2);
   for (const std::string order : {"左→右", "", "anything"}) {
-    const auto halves = CaptureService::split_image(img, order);
+    const auto halves = split_image(img, order);
     EXPECT_EQ(halves[0].width(), 3) << order;
     EXPECT_EQ(halves[1].width(), 4) << order;
   }
-  const auto halves = CaptureService::split_image(img, "右→左");
+  const auto halves = split_image(img, "右→左");
   EXPECT_EQ(halves[0].width(), 4);
   EXPECT_EQ(halves[1].width(), 3);
 }

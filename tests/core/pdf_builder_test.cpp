@@ -19,9 +19,9 @@
 
 #include "core/crc32.h"
 #include "core/errors.h"
-#include "core/image_library.h"
 #include "core/page_text.h"
 #include "core/paths.h"
+#include "core/vips_image.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 

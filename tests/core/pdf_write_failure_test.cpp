@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/image_library.h"
 #include "core/paths.h"
 #include "core/pdf_builder.h"
+#include "core/vips_image.h"
 #include "support/temp_folder.h"
 
 namespace folivex {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/image_library.h"
 #include "core/screenshot.h"
+#include "core/vips_image.h"
 
 namespace folivex::testing {
 

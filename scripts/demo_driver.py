@@ -5,7 +5,7 @@
 
 Runs on the display in DISPLAY with a window manager (scripts/demo provides a virtual one).
 OUTPUT_FOLDER is emptied and then receives the book, the PDF with its page files, and
-pictures of the screen. The pieces are those of the end-to-end test (tests/e2e).
+pictures of the screen. The pieces are those of the end-to-end test (tests/e2e/e2e_session.py).
 """
 
 import glob
@@ -20,8 +20,9 @@ import time
 from PIL import Image, ImageDraw, ImageFont
 
 sys.dont_write_bytecode = True  # no __pycache__ in the checkout
+# The helpers it shares with the end-to-end test, which live beside that test.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import e2e_test as e2e  # noqa: E402 (found through the path above)
+import e2e_session as e2e  # noqa: E402 (found through the path above)
 
 TITLE = "見本の本"  # the viewer's window title, which Folivex shows as its target
 PAGE = (300, 400)

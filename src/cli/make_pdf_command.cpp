@@ -51,12 +51,12 @@ std::string page_name(std::size_t number) {
 
 // The cover as a run makes it: scaled to the width of the pages, on black to their height.
 fs::path prepared_cover(const fs::path& cover, const fs::path& first_page, const fs::path& temp) {
-  const vips::VImage page = open_image(first_page);
+  const ImageSize page = image_file_size(first_page);
   Settings settings;
   settings.cover_enabled = true;
   settings.cover_path = path_to_utf8(cover);
-  settings.coords = Rect{0, 0, page.width(), page.height()};
-  return CaptureService::prepare_cover(settings, temp);
+  settings.coords = Rect{0, 0, page.width, page.height};
+  return prepare_cover(settings, temp);
 }
 
 }  // namespace

@@ -25,15 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void create_output_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error || !fs::is_directory(folder)) {
-    throw FileSystemError("保存先フォルダを作成できません: " + path_to_utf8(folder) +
-                          (error ? ": " + os_error_message(error) : ""));
-  }
-}
-
 // A folder named by the local time that did not exist before, even for two runs in a second.
 fs::path create_capture_folder(const fs::path& output) {
   const std::string prefix =
@@ -117,7 +108,7 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   const double screen_dpi = page_dpi(_desktop.screen_dpi(*s.coords));
   // A cover that cannot be used fails now, not after the whole book.
   if (s.cover_enabled) check_cover(path_from_utf8(s.cover_path), s.page_width(), screen_dpi);
-  create_output_folder(path_from_utf8(s.save_dir));
+  create_folder(path_from_utf8(s.save_dir), "保存先フォルダを作成できません");
   const CancelWatch watch = _desktop.watch_cancel([&cancel] {
     // Only the run's own signal is touched; the hook's thread does nothing else.
     cancel.set();

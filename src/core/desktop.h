@@ -1,3 +1,4 @@
+// The run's view of the desktop (interface Desktop); windows_desktop/desktop.h implements it.
 #pragma once
 
 #include <cstdint>

@@ -174,6 +174,15 @@ fs::path prepare_cover(const Settings& settings, const fs::path& temp) {
   return file;
 }
 
+ImageSize image_file_size(const fs::path& path) {
+  try {
+    const vips::VImage image = open_image(path);
+    return ImageSize{image.width(), image.height()};
+  } catch (const vips::VError& error) {
+    throw image_work_failed(error);
+  }
+}
+
 ImageSize check_image_decodes(std::span<const std::uint8_t> bytes, const fs::path& path,
                               const SizeCheck& check_size) {
   try {

@@ -68,6 +68,10 @@ struct ImageSize {
   bool operator==(const ImageSize&) const = default;
 };
 
+// The size of the image in a file, from its header. Throws FileSystemError "画像を開けません:
+// <path>: <reason>".
+ImageSize image_file_size(const std::filesystem::path& path);
+
 // Runs on an image's size, read from its header, before its pixels are decoded; throws to stop.
 using SizeCheck = std::function<void(ImageSize size)>;
 

@@ -1,30 +1,30 @@
-#include "core/os_error.h"
+#include "core/os_error_win32.h"
 
 #include <windows.h>
 
 #include <memory>
 #include <string_view>
 
+#include "core/os_error.h"
+#include "core/utf8.h"
+
 namespace folivex {
 namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
 
 struct LocalMemoryFree {
   void operator()(wchar_t* text) const { LocalFree(text); }
 };
 
-std::string utf8_of(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
+}  // namespace
+
+std::string utf8_from_utf16(std::wstring_view text) {
+  return utf8_from_utf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
-// The system's message for a Win32 error code in UTF-16, without its closing line break and
-// full stop; empty when it has none.
-std::string system_message(DWORD code) {
+std::string system_message(unsigned long code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -36,16 +36,14 @@ std::string system_message(DWORD code) {
           message.back() == L'.' || message.back() == L'\u3002')) {
     message.remove_suffix(1);
   }
-  return utf8_of(message);
+  return utf8_from_utf16(message);
 }
-
-}  // namespace
 
 // std::filesystem reports Win32 codes in the system category; errno values in the generic
 // category come from the C library's own table, which is ASCII.
 std::string os_error_message(const std::error_code& error) {
   if (error.category() == std::system_category()) {
-    std::string text = system_message(static_cast<DWORD>(error.value()));
+    std::string text = system_message(static_cast<unsigned long>(error.value()));
     if (!text.empty()) return text;
     return "error " + std::to_string(error.value());
   }

@@ -17,8 +17,8 @@
 #include "core/os_error.h"
 #include "core/paths.h"
 #include "core/replacement_file.h"
+#include "core/utf8.h"
 #include "store/csv_record.h"
-#include "store/utf8_check.h"
 
 namespace folivex {
 namespace {

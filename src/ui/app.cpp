@@ -13,11 +13,9 @@
 #include <QScopeGuard>
 
 #include <cmath>
-#include <system_error>
 #include <vector>
 
 #include "core/errors.h"
-#include "core/os_error.h"
 #include "core/paths.h"
 #include "core/unicode_text.h"
 #include "store/config_repository.h"
@@ -68,12 +66,7 @@ fs::path make_output_folder(const fs::path& base_dir) {
   // Shown to the user: with the platform's separators (Qt gives the program's folder with "/"
   // on Windows too).
   const fs::path folder = (base_dir / PDF_OUTPUT_DIR).make_preferred();
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error || !fs::is_directory(folder)) {
-    throw FileSystemError("出力フォルダを作成できません: " + path_to_utf8(folder) +
-                          (error ? ": " + os_error_message(error) : ""));
-  }
+  create_folder(folder, "出力フォルダを作成できません");
   return folder;
 }
 

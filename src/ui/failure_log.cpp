@@ -4,17 +4,12 @@
 #include <typeinfo>
 
 #include "core/errors.h"
-#include "windows_desktop/platform_error.h"
 
 namespace folivex {
 namespace {
 
 const char* kind_of(const std::exception& failure) {
-  if (dynamic_cast<const InvalidValueError*>(&failure)) return "InvalidValueError";
-  if (dynamic_cast<const FileSystemError*>(&failure)) return "FileSystemError";
-  if (dynamic_cast<const TextDecodingError*>(&failure)) return "TextDecodingError";
-  if (dynamic_cast<const RunTimeError*>(&failure)) return "RunTimeError";
-  if (dynamic_cast<const PlatformError*>(&failure)) return "PlatformError";
+  if (const auto* error = dynamic_cast<const Error*>(&failure)) return error->kind();
   return typeid(failure).name();
 }
 

@@ -74,7 +74,7 @@ void WindowsDesktop::turn_page(const Settings& settings, WindowHandle hwnd) {
 }
 
 CancelWatch WindowsDesktop::watch_cancel(std::function<void()> on_escape) {
-  return CancelWatch{_keyboard->add_key_handler("esc", std::move(on_escape))};
+  return CancelWatch{_keyboard->add_key_handler(ESCAPE_KEY, std::move(on_escape))};
 }
 
 void WindowsDesktop::unwatch_cancel(CancelWatch watch) {

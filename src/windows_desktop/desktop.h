@@ -1,3 +1,4 @@
+// WindowsDesktop, the Desktop of core/desktop.h over this platform's window-system facilities.
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@ namespace folivex {
 class PlatformError : public Error {
  public:
   using Error::Error;
+  const char* kind() const noexcept override { return "PlatformError"; }
 };
 
 }  // namespace folivex

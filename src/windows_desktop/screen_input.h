@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "windows_desktop/platform_error.h"
 
 namespace folivex {
 
@@ -13,9 +16,21 @@ inline constexpr const char* EMPTY_REGION_MESSAGE =
 // Screen pixels as the window system hands them out: rows top to bottom without padding,
 // 4 bytes a pixel in the order B, G, R, X (both X11 ZPixmaps and GDI DIBs give this).
 struct ScreenImage {
+  static constexpr std::size_t BYTES_PER_PIXEL = 4;
+
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> bgrx;
+
+  // What every screenshot starts from: the region's size, all black, which each platform fills
+  // with what its screens show. Throws PlatformError(EMPTY_REGION_MESSAGE) for an empty region.
+  static ScreenImage black(int width, int height) {
+    if (width <= 0 || height <= 0) throw PlatformError(EMPTY_REGION_MESSAGE);
+    return ScreenImage{
+        width, height,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(height) * BYTES_PER_PIXEL)};
+  }
 };
 
 // Screenshots and synthetic input. Coordinates are native pixels of the virtual desktop and

@@ -57,8 +57,8 @@ struct FolderCase {
 class CapturePages : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(CapturePages, AreNumberedWithoutGaps) {
-  testing::TempFolder dir;
-  for (const std::string& name : GetParam().files) testing::write_bytes(dir / name, "");
+  test_support::TempFolder dir;
+  for (const std::string& name : GetParam().files) test_support::write_bytes(dir / name, "");
   if (GetParam().pages.empty()) {
     EXPECT_THROW(capture_pages(dir.path()), Error);
     return;
@@ -84,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{{"cap_0002.png"}, {}}));
 
 TEST(CapturePages, TenThousandPagesKeepTheirOrder) {
-  testing::TempFolder dir;
+  test_support::TempFolder dir;
   for (int i = 1; i <= 10001; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "cap_%04d.png", i);
-    testing::write_bytes(dir / name, "");
+    test_support::write_bytes(dir / name, "");
   }
   const std::vector<fs::path> pages = capture_pages(dir.path());
   ASSERT_EQ(pages.size(), 10001u);

@@ -31,11 +31,11 @@ TEST(BookText, SeparatesPagesByFormFeedsKeepingPagesWithoutText) {
 }
 
 TEST(BookText, PublishesReplacingAnEarlierFile) {
-  testing::TempFolder dir;
+  test_support::TempFolder dir;
   const auto file = dir / "cap_output.txt";
-  testing::write_bytes(file, "old");
+  test_support::write_bytes(file, "old");
   publish_book_text(file, {page_of({{"新しい"}})});
-  EXPECT_EQ(testing::read_bytes(file), "新しい\n");
+  EXPECT_EQ(test_support::read_bytes(file), "新しい\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1);

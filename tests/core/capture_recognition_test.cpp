@@ -16,9 +16,9 @@ namespace folivex {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::FakeDesktop;
+using test_support::FakeDocumentWriter;
 using ::testing::ElementsAre;
-using testing::FakeDesktop;
-using testing::FakeDocumentWriter;
 
 constexpr WindowHandle WINDOW = 77;
 
@@ -106,7 +106,7 @@ class RecognisingRun : public ::testing::Test {
 
   // The recognition's calls, with the desktop's page turns among them.
   std::vector<std::string> calls;
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   FakeDesktop desktop;
   FakeDocumentWriter writer;
   FakeRecognition recognition{calls};
@@ -150,7 +150,7 @@ TEST_F(RecognisingRun, RecognisesEachPageOnceSavedThenWritesTheTextWithThePdf) {
   ASSERT_EQ(writer.calls.size(), 1u);
   EXPECT_THAT(texts_of(writer.calls[0]),
               ElementsAre("cap_0001.png", "cap_0002.png", "cap_0003.png"));
-  EXPECT_EQ(testing::read_bytes(folder / "out" / "cap_output.txt"),
+  EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output.txt"),
             "cap_0001.png\n\fcap_0002.png\n\fcap_0003.png\n");
 }
 
@@ -178,11 +178,11 @@ TEST_F(RecognisingRun, MissingLanguageDataStopsTheRunBeforeAnythingHappens) {
 
 TEST_F(RecognisingRun, EscWhileRecognisingKeepsThePagesAndTheEarlierPdf) {
   fs::create_directories(folder / "out");
-  testing::write_bytes(folder / "out" / "cap_output.pdf", "earlier");
+  test_support::write_bytes(folder / "out" / "cap_output.pdf", "earlier");
   recognition.cancel_while_finishing = &cancel;
   EXPECT_EQ(run(settings("2")), std::nullopt);
   EXPECT_TRUE(writer.calls.empty());
-  EXPECT_EQ(testing::read_bytes(folder / "out" / "cap_output.pdf"), "earlier");
+  EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output.pdf"), "earlier");
   EXPECT_FALSE(fs::exists(folder / "out" / "cap_output.txt"));
   EXPECT_EQ(calls.back(), "end");
 }
@@ -197,7 +197,7 @@ TEST_F(RecognisingRun, TheCoverHasNoText) {
   ASSERT_TRUE(run(s));
   ASSERT_EQ(writer.calls.size(), 1u);
   EXPECT_THAT(texts_of(writer.calls[0]), ElementsAre("(none)", "cap_0001.png"));
-  EXPECT_EQ(testing::read_bytes(folder / "out" / "cap_output.txt"), "cap_0001.png\n");
+  EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output.txt"), "cap_0001.png\n");
 }
 
 TEST_F(RecognisingRun, WithoutRecognitionNothingIsAskedAndNoTextIsWritten) {
@@ -210,7 +210,7 @@ TEST_F(RecognisingRun, WithoutRecognitionNothingIsAskedAndNoTextIsWritten) {
 }
 
 TEST(RecognisingRunWithoutEngine, IsRefusedAtTheStart) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   FakeDesktop desktop;
   FakeDocumentWriter writer;
   CaptureService service(desktop, writer, 0.0);

@@ -14,6 +14,7 @@
 #include "core/turn_watch.h"
 #include "core/vips_image.h"
 #include "fake_desktop.h"
+#include "support/expect_throw.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 
@@ -21,11 +22,13 @@ namespace folivex {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::FakeDesktop;
+using test_support::FakeDocumentWriter;
+using test_support::rgb_pixels;
+using test_support::rgb_region;
 using ::testing::ElementsAre;
-using testing::FakeDesktop;
-using testing::FakeDocumentWriter;
-using testing::rgb_pixels;
-using testing::rgb_region;
+using ::testing::Optional;
+using ::testing::StartsWith;
 
 constexpr WindowHandle WINDOW = 77;
 
@@ -71,7 +74,7 @@ class CaptureRun : public ::testing::Test {
     return names;
   }
 
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   FakeDesktop desktop;
   FakeDocumentWriter writer;
   std::vector<std::string> warnings;
@@ -132,8 +135,9 @@ TEST_P(CaptureRunShots, SavesEachPageFromTheRightHalfOfTheRightShot) {
     const PageSource& source = c.pages[i];
     EXPECT_EQ(width, source.width) << name;
     EXPECT_EQ(height, 4) << name;
-    EXPECT_EQ(pixels, rgb_region(testing::patterned_screenshot(c.width, 4, source.shot, c.layout),
-                                 source.left, source.width))
+    EXPECT_EQ(pixels,
+              rgb_region(test_support::patterned_screenshot(c.width, 4, source.shot, c.layout),
+                         source.left, source.width))
         << name;
   }
 }
@@ -240,7 +244,7 @@ TEST_F(CaptureRun, WaitsASecondAfterActivatingByDefault) {
 // The second after activating passes on the run's clock, and a viewer closed meanwhile ends the
 // run within a slice of it, before anything is captured.
 TEST_F(CaptureRun, TheWaitAfterActivatingIsOneOfTheRunsWaits) {
-  testing::FakeClock clock;
+  test_support::FakeClock clock;
   CaptureService patient(desktop, writer, 1.0, clock);
   double captured = 0;
   desktop.hooks["capture#1"] = [&] { captured = clock.now() - 1000; };
@@ -270,12 +274,7 @@ TEST_F(CaptureRun, TwoRunsInOneSecondGetTwoFolders) {
 
 TEST_F(CaptureRun, InvalidRequestCreatesNothingAndInstallsNoHook) {
   Settings s = settings("0");
-  try {
-    run(s);
-    FAIL();
-  } catch (const InvalidValueError& error) {
-    EXPECT_STREQ(error.what(), "ページ数は1以上、間隔は0以上の有限値にしてください");
-  }
+  EXPECT_THROW_MSG(run(s), InvalidValueError, "ページ数は1以上、間隔は0以上の有限値にしてください");
   EXPECT_THROW(service.run(CaptureRequest{settings("1"), 0}, cancel, [](double) {}),
                InvalidValueError);
   EXPECT_FALSE(fs::exists(folder / "out"));
@@ -283,7 +282,7 @@ TEST_F(CaptureRun, InvalidRequestCreatesNothingAndInstallsNoHook) {
 }
 
 TEST_F(CaptureRun, OutputFolderThatIsAFileFailsBeforeTheHook) {
-  testing::write_bytes(folder / "out", "a file");
+  test_support::write_bytes(folder / "out", "a file");
   EXPECT_THROW(run(settings("1")), FileSystemError);
   EXPECT_THAT(desktop.calls, ElementsAre("screen_dpi"));
 }
@@ -324,7 +323,7 @@ TEST_P(CaptureRunCancel, StopsAtTheNextCancelPointKeepingThePagesSoFar) {
   // Pages are written while the page turns: a run that stops is back only once they are whole.
   for (const std::string& name : c.pages) {
     EXPECT_EQ(rgb_pixels(capture_folders().at(0) / name),
-              rgb_region(testing::patterned_screenshot(6, 4, 0), 0, 6))
+              rgb_region(test_support::patterned_screenshot(6, 4, 0), 0, 6))
         << name;
   }
 }
@@ -377,12 +376,7 @@ class CaptureRunFailure : public CaptureRun, public ::testing::WithParamInterfac
 TEST_P(CaptureRunFailure, PassesTheFailureOutWithTheHookRemovedAndPagesKept) {
   const FailureCase& c = GetParam();
   desktop.failures[c.failing_call] = [] { throw RunTimeError("desktop says no"); };
-  try {
-    run(settings("3"));
-    FAIL() << "expected a failure";
-  } catch (const RunTimeError& error) {
-    EXPECT_STREQ(error.what(), "desktop says no");
-  }
+  EXPECT_THROW_MSG(run(settings("3")), RunTimeError, "desktop says no");
   EXPECT_EQ(page_names(), c.pages);
   EXPECT_EQ(desktop.count_of("unwatch_cancel"), c.hook_removed ? 1 : 0);
   if (c.hook_removed) {
@@ -425,7 +419,7 @@ TEST_F(CaptureRun, PageThatCannotBeSavedIsAFileSystemError) {
 // last page does nothing, or shows a glimpse of a page that is not there. The window may
 // still be being restored for a while when the run starts.
 struct FakeBook {
-  testing::FakeClock& clock;
+  test_support::FakeClock& clock;
   int length;
   double delay = 0.2;
   bool spinner = false;
@@ -454,7 +448,7 @@ struct FakeBook {
     } else if (now - turned_at < delay) {
       seed = spinner ? 90 + int((now - turned_at) / 0.1) % 4 : page - 1;
     }
-    return testing::patterned_screenshot(area.width(), area.height(), seed);
+    return test_support::patterned_screenshot(area.width(), area.height(), seed);
   }
 };
 
@@ -473,7 +467,7 @@ class WaitingRun : public CaptureRun {
                        [this](double percent) { progress.push_back(percent); });
   }
 
-  testing::FakeClock clock;
+  test_support::FakeClock clock;
   FakeBook book{clock, 3};
   CaptureService waiting{desktop, writer, 0.0, clock,
                          [this](const std::string& text) { warnings.push_back(text); }};
@@ -517,7 +511,7 @@ TEST_P(WaitingRunBooks, TakesEachPageOnceAndStopsWhereTheBookEnds) {
   if (c.split) return;
   for (std::size_t i = 0; i < c.pages; ++i) {
     EXPECT_EQ(rgb_pixels(writer.calls[0].files[i]),
-              rgb_region(testing::patterned_screenshot(6, 4, int(i)), 0, 6))
+              rgb_region(test_support::patterned_screenshot(6, 4, int(i)), 0, 6))
         << "page " << i + 1;
   }
 }
@@ -553,7 +547,7 @@ TEST_F(WaitingRun, PictureThatNeverHoldsStillIsTakenWithAWarning) {
   // The second page has a blinking caret: it changes every 0.1 s for ever.
   desktop.screen = [this](const Rect& area) {
     const int blink = book.page == 1 ? int((clock.now() - 1000) * 10) % 2 : 0;
-    return testing::patterned_screenshot(area.width(), area.height(), book.page * 10 + blink);
+    return test_support::patterned_screenshot(area.width(), area.height(), book.page * 10 + blink);
   };
   const std::optional<CaptureResult> result = run_waiting(settings("3"));
   ASSERT_TRUE(result);
@@ -598,7 +592,7 @@ TEST_P(FixedRunRepeats, NamesEveryPageThatRepeatsThePageBefore) {
   const RepeatCase& c = GetParam();
   desktop.screen = [&c, this](const Rect& area) {
     const int seed = c.shots.at(std::size_t(desktop.count_of("capture") - 1));
-    return testing::patterned_screenshot(area.width(), area.height(), seed);
+    return test_support::patterned_screenshot(area.width(), area.height(), seed);
   };
   Settings s = settings(c.count);
   s.split = c.split;
@@ -636,9 +630,9 @@ TEST_F(CaptureRun, ProgressComesOnceTheShotsPagesAreWholeOnDisk) {
         char name[32];
         std::snprintf(name, sizeof name, "cap_%04d.png", shot * 2 + half + 1);
         const fs::path file = capture_folders().at(0) / name;
-        whole +=
-            fs::exists(file) &&
-            rgb_pixels(file) == rgb_region(testing::patterned_screenshot(6, 4, shot), half * 3, 3);
+        whole += fs::exists(file) &&
+                 rgb_pixels(file) ==
+                     rgb_region(test_support::patterned_screenshot(6, 4, shot), half * 3, 3);
       }
     }
     whole_pages.push_back(whole);
@@ -651,19 +645,14 @@ TEST_F(CaptureRun, FailedSaveEndsTheRunAtTheNextCancelPointKeepingEarlierPages) 
   desktop.hooks["capture#2"] = [this] {
     fs::create_directory(capture_folders().at(0) / "cap_0002.png");
   };
-  try {
-    run(settings("3"));
-    FAIL() << "no error";
-  } catch (const FileSystemError& error) {
-    const std::string expected =
-        "画像を保存できません: " + (capture_folders().at(0) / "cap_0002.png").string() + ": ";
-    EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << error.what();
-  }
+  EXPECT_THAT(test_support::thrown_message<FileSystemError>([&] { run(settings("3")); }),
+              Optional(StartsWith("画像を保存できません: " +
+                                  (capture_folders().at(0) / "cap_0002.png").string() + ": ")));
   EXPECT_EQ(desktop.count_of("capture"), 2);
   ASSERT_EQ(progress.size(), 1u);  // the first shot's
   EXPECT_DOUBLE_EQ(progress[0], THIRD);
   EXPECT_EQ(rgb_pixels(capture_folders().at(0) / "cap_0001.png"),
-            rgb_region(testing::patterned_screenshot(6, 4, 0), 0, 6));
+            rgb_region(test_support::patterned_screenshot(6, 4, 0), 0, 6));
   EXPECT_TRUE(writer.calls.empty());
   EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
 }
@@ -704,7 +693,7 @@ TEST_F(CaptureRun, UnusableCoverFailsBeforeTheWindowIsActivated) {
   ensure_image_library();
   const fs::path noise = folder / "noise.png";
   vips::VImage::gaussnoise(40, 60).cast(VIPS_FORMAT_UCHAR).write_to_file(noise.string().c_str());
-  const std::string png = testing::read_bytes(noise);
+  const std::string png = test_support::read_bytes(noise);
   write_solid(folder / "needle.png", 1, 4000, {255});  // 24000 pixels tall at width 6
   struct Case {
     const char* name;
@@ -715,13 +704,13 @@ TEST_F(CaptureRun, UnusableCoverFailsBeforeTheWindowIsActivated) {
   const Case cases[] = {
       {"not an image",
        [&] {
-         testing::write_bytes(folder / "text.png", "not an image");
+         test_support::write_bytes(folder / "text.png", "not an image");
          return folder / "text.png";
        },
        std::nullopt, true},
       {"truncated in its pixel data",
        [&] {
-         testing::write_bytes(folder / "half.png", png.substr(0, png.size() / 2));
+         test_support::write_bytes(folder / "half.png", png.substr(0, png.size() / 2));
          return folder / "half.png";
        },
        std::nullopt, true},
@@ -740,14 +729,8 @@ TEST_F(CaptureRun, UnusableCoverFailsBeforeTheWindowIsActivated) {
       EXPECT_TRUE(run(s));
       continue;
     }
-    try {
-      run(s);
-      ADD_FAILURE() << "no error";
-    } catch (const FileSystemError& error) {
-      EXPECT_TRUE(
-          std::string(error.what()).starts_with("表紙画像を読み込めません: " + s.cover_path + ": "))
-          << error.what();
-    }
+    EXPECT_THAT(test_support::thrown_message<FileSystemError>([&] { run(s); }),
+                Optional(StartsWith("表紙画像を読み込めません: " + s.cover_path + ": ")));
     EXPECT_THAT(desktop.calls, ElementsAre("screen_dpi"));
     EXPECT_FALSE(fs::exists(folder / "out"));
   }
@@ -769,7 +752,7 @@ class PrepareCover : public ::testing::TestWithParam<CoverCase> {};
 
 TEST_P(PrepareCover, ScalesToThePageWidthAndCentresOnBlack) {
   const CoverCase& c = GetParam();
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   write_solid(folder / "source.png", c.cover_width, c.cover_height, {255, 255, 255, 128});
   const Settings s{.save_dir = "out",
                    .split = c.split,
@@ -812,11 +795,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A damaged cover fails in the cover step, naming the user's file and not cover.png, in one
 // line; no cover.png is left behind.
 TEST(PrepareCoverFailure, DamagedCoverIsNamedAndLeavesNoCoverFile) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path good = folder / "good.png";
   ensure_image_library();
   vips::VImage::gaussnoise(40, 60).cast(VIPS_FORMAT_UCHAR).write_to_file(good.string().c_str());
-  const std::string png = testing::read_bytes(good);
+  const std::string png = test_support::read_bytes(good);
   std::string flipped = png;
   for (std::size_t i = png.size() / 2; i < png.size() / 2 + 16; ++i) flipped[i] ^= 0x5a;
   const struct {
@@ -830,7 +813,7 @@ TEST(PrepareCoverFailure, DamagedCoverIsNamedAndLeavesNoCoverFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path source = folder / "source.png";
-    testing::write_bytes(source, c.bytes);
+    test_support::write_bytes(source, c.bytes);
     const fs::path temp = folder / "capture";
     fs::create_directories(temp);
     const Settings s{.save_dir = "out",
@@ -853,7 +836,7 @@ TEST(PrepareCoverFailure, DamagedCoverIsNamedAndLeavesNoCoverFile) {
 
 // File names are taken as they are: "[...]" at the end is not read as load options.
 TEST(PrepareCoverNames, BracketsInTheNameAreOnlyCharacters) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   for (const char* name : {"scan[1]", "cover.png[fail]", "表紙 [2].png"}) {
     SCOPED_TRACE(name);
     const fs::path cover = folder.path() / path_from_utf8(name);
@@ -869,19 +852,15 @@ TEST(PrepareCoverNames, BracketsInTheNameAreOnlyCharacters) {
 
 // A cover so narrow that scaled to the page width it would be taller than any page can be.
 TEST(PrepareCoverFailure, ACoverTooTallForAnyPageIsRefused) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   write_solid(folder / "needle.png", 1, 60000, {255});
   const Settings s{.save_dir = "out",
                    .cover_enabled = true,
                    .cover_path = (folder / "needle.png").string(),
                    .coords = Rect{0, 0, 5000, 100}};
-  try {
-    prepare_cover(s, folder.path());
-    ADD_FAILURE() << "expected a failure";
-  } catch (const FileSystemError& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with("表紙画像を読み込めません: "))
-        << error.what();
-  }
+  EXPECT_THAT(
+      test_support::thrown_message<FileSystemError>([&] { prepare_cover(s, folder.path()); }),
+      Optional(StartsWith("表紙画像を読み込めません: ")));
   EXPECT_FALSE(fs::exists(folder / "cover.png"));
 }
 

@@ -13,7 +13,7 @@
 #include "core/page_text.h"
 #include "support/test_images.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // Records every call and serves patterned screenshots (seed = shot number from 0), or what
 // `screen` draws when it is set. A test can make the n-th call of an operation (1-based) fail
@@ -140,4 +140,4 @@ class FakeDocumentWriter : public DocumentWriter {
   }
 };
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

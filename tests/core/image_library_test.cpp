@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "support/expect_throw.h"
 
 namespace folivex {
 namespace {
@@ -15,12 +16,8 @@ TEST(LibraryStart, AFailureIsAnErrorAndTheNextCallTriesAgain) {
   int attempts = 0;
   LibraryStart library(
       [&attempts]() -> std::string { return ++attempts == 1 ? "g_thread_init failed" : ""; });
-  try {
-    library.ensure();
-    ADD_FAILURE() << "expected a failure";
-  } catch (const RunTimeError& error) {
-    EXPECT_STREQ(error.what(), "画像ライブラリ（libvips）を開始できません: g_thread_init failed");
-  }
+  EXPECT_THROW_MSG(library.ensure(), RunTimeError,
+                   "画像ライブラリ（libvips）を開始できません: g_thread_init failed");
   library.ensure();
   library.ensure();
   EXPECT_EQ(attempts, 2);

@@ -11,8 +11,8 @@ namespace folivex {
 namespace {
 
 TEST(LanguageData, MissingDataSaysWhatToInstall) {
-  testing::TempFolder dir;
-  testing::write_bytes(dir / "jpn.traineddata", "data");
+  test_support::TempFolder dir;
+  test_support::write_bytes(dir / "jpn.traineddata", "data");
   EXPECT_NO_THROW(check_language_data(dir.path(), "jpn"));
   try {
     check_language_data(dir.path(), "jpn_vert");
@@ -36,9 +36,9 @@ TEST(LanguageData, AdviceNamesThePackageOrTheInstallation) {
 }
 
 TEST(LanguageData, WorkerMissingBesideTheProgramIsAnError) {
-  testing::TempFolder dir;
+  test_support::TempFolder dir;
   EXPECT_THROW(recognition_worker_command(dir.path()), FileSystemError);
-  testing::write_bytes(dir.path() / recognition_worker_name(), "");
+  test_support::write_bytes(dir.path() / recognition_worker_name(), "");
   EXPECT_EQ(recognition_worker_command(dir.path()).program, dir.path() / recognition_worker_name());
 }
 

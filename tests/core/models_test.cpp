@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "support/expect_throw.h"
 #include "support/temp_folder.h"
 
 namespace folivex {
@@ -166,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.name; });
 
 TEST(SettingsValidation, CoverNamingAFileWithAJapaneseNamePasses) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const auto cover = folder.path() / std::filesystem::path(u8"表紙.png");
-  testing::write_bytes(cover, "not checked here");
+  test_support::write_bytes(cover, "not checked here");
   Settings s = valid_settings();
   s.cover_enabled = true;
   const std::u8string utf8 = cover.u8string();
@@ -204,12 +205,7 @@ TEST(PageClickPosition, IsThePointItselfOrFails) {
   s.key = "Right";
   EXPECT_EQ(s.page_click_position(), (Point{50, 40}));
   s.click_point.reset();
-  try {
-    s.page_click_position();
-    FAIL() << "expected a failure";
-  } catch (const InvalidValueError& error) {
-    EXPECT_STREQ(error.what(), NO_CLICK);
-  }
+  EXPECT_THROW_MSG(s.page_click_position(), InvalidValueError, NO_CLICK);
 }
 
 TEST(SettingsDefaults, MatchTheFreshMainWindow) {

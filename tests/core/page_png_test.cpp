@@ -1,10 +1,12 @@
 #include "core/page_png.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/errors.h"
+#include "support/expect_throw.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 
@@ -12,9 +14,9 @@ namespace folivex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::patterned_screenshot;
-using testing::rgb_pixels;
-using testing::rgb_region;
+using test_support::patterned_screenshot;
+using test_support::rgb_pixels;
+using test_support::rgb_region;
 
 constexpr int WIDTH = 37;  // odd, so that the halves differ in width
 constexpr int HEIGHT = 23;
@@ -41,7 +43,7 @@ Screenshot grey_screenshot(PixelLayout layout) {
 }
 
 std::uint8_t colour_type(const fs::path& png) {
-  return std::uint8_t(testing::read_bytes(png).at(25));  // signature, IHDR length and type, 9
+  return std::uint8_t(test_support::read_bytes(png).at(25));  // signature, IHDR length and type, 9
 }
 
 enum class Content { COLOUR, GREY, GREY_BUT_LAST_PIXEL, GREY_BUT_PIXEL_BESIDE };
@@ -56,7 +58,7 @@ struct PageCase {
 
 class PagePng : public ::testing::TestWithParam<PageCase> {
  protected:
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
 };
 
 TEST_P(PagePng, DecodesToTheScreenPixelsOfItsColumns) {
@@ -101,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.name; });
 
 TEST(PagePngFile, ReplacesAnEarlierFile) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path file = folder / "cap_0001.png";
-  testing::write_bytes(file, std::string(1'000'000, 'x'));
+  test_support::write_bytes(file, std::string(1'000'000, 'x'));
   const Screenshot shot = patterned_screenshot(4, 3, 1);
 
   save_page_png(shot, {0, 4}, file);
@@ -112,16 +114,13 @@ TEST(PagePngFile, ReplacesAnEarlierFile) {
 }
 
 TEST(PagePngFile, UnwritablePathIsAFileSystemErrorNamingIt) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path file = folder / "missing" / "cap_0001.png";
-  try {
-    save_page_png(patterned_screenshot(4, 3, 1), {0, 4}, file);
-    FAIL() << "no error";
-  } catch (const FileSystemError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("画像を保存できません: " + file.string() + ": ", 0),
-              0u)
-        << error.what();
-  }
+  EXPECT_THAT(
+      test_support::thrown_message<FileSystemError>([&] {
+        save_page_png(patterned_screenshot(4, 3, 1), {0, 4}, file);
+      }),
+      ::testing::Optional(::testing::StartsWith("画像を保存できません: " + file.string() + ": ")));
   EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 

@@ -22,6 +22,7 @@
 #include "core/page_text.h"
 #include "core/paths.h"
 #include "core/vips_image.h"
+#include "support/expect_throw.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 
@@ -29,16 +30,16 @@ namespace folivex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_bytes;
-using testing::rgb_pixels;
-using testing::TempFolder;
-using testing::write_bytes;
+using test_support::read_bytes;
+using test_support::rgb_pixels;
+using test_support::TempFolder;
+using test_support::write_bytes;
 
 const std::string EARLIER_PDF = "%PDF-1.4 an earlier file that must survive\n";
 
 // A patterned RGB image that no other seed or size repeats, held in memory.
 vips::VImage patterned(int width, int height, int seed) {
-  const Screenshot shot = testing::patterned_screenshot(width, height, seed);
+  const Screenshot shot = test_support::patterned_screenshot(width, height, seed);
   return image_from_screenshot(shot).copy_memory();
 }
 
@@ -352,12 +353,8 @@ TEST(PdfWriter, RefusesToWriteWithoutImagesAndCreatesNothing) {
   for (const std::optional<fs::path>& cover :
        {std::optional<fs::path>(), std::optional(fs::path())}) {
     TempFolder folder;
-    try {
-      PdfWriter().write(folder / "out.pdf", {}, cover);
-      ADD_FAILURE() << "no error";
-    } catch (const InvalidValueError& error) {
-      EXPECT_STREQ(error.what(), "PDFにする画像がありません");
-    }
+    EXPECT_THROW_MSG(PdfWriter().write(folder / "out.pdf", {}, cover), InvalidValueError,
+                     "PDFにする画像がありません");
     EXPECT_TRUE(folder_entries(folder.path()).empty());
   }
 }
@@ -558,13 +555,12 @@ TEST_P(BadInputs, FailNamingTheInputAndLeaveTheEarlierPdfAndNoTemporaryFile) {
   const std::vector<std::string> before = folder_entries(folder.path());
   write_bytes(folder / "out.pdf", EARLIER_PDF);
 
-  try {
-    PdfWriter().write(folder / "out.pdf", {folder / "a.png", folder / "bad", folder / "c.png"});
-    ADD_FAILURE() << "no error";
-  } catch (const FileSystemError& error) {
-    EXPECT_THAT(error.what(),
-                ::testing::HasSubstr((folder / "bad").string() + ": " + GetParam().reason));
-  }
+  EXPECT_THAT(
+      test_support::thrown_message<FileSystemError>([&] {
+        PdfWriter().write(folder / "out.pdf", {folder / "a.png", folder / "bad", folder / "c.png"});
+      }),
+      ::testing::Optional(
+          ::testing::HasSubstr((folder / "bad").string() + ": " + GetParam().reason)));
 
   EXPECT_EQ(read_bytes(folder / "out.pdf"), EARLIER_PDF);
   std::vector<std::string> expected = before;

@@ -16,7 +16,7 @@ namespace folivex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using test_support::TempFolder;
 
 // Pages of 1200 × 1600 pixels unless a case says otherwise, at half a point per pixel.
 constexpr int IMAGE_WIDTH = 1200;
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(TextLayerExtraction, PopplerExtractsTheTextAsPrinted) {
   TempFolder folder;
-  testing::write_bytes(folder / "page.pdf", pdf_with_layer(GetParam().text));
+  test_support::write_bytes(folder / "page.pdf", pdf_with_layer(GetParam().text));
   EXPECT_EQ(extracted(folder / "page.pdf"), GetParam().expected);
 }
 
@@ -245,7 +245,7 @@ TEST(TextLayerPlacement, WordsLieOnTheirPlaceInTheImage) {
       TextBlock{{horizontal(400, 100, {"Hello,", "world"}, 20, 30)}, false},
       TextBlock{{column(1000, 100, {"吾輩は", "猫"}, {3, 1}, 0)}, true},
   });
-  testing::write_bytes(folder / "page.pdf", pdf_with_layer(text));
+  test_support::write_bytes(folder / "page.pdf", pdf_with_layer(text));
   const auto words = extracted_words(folder / "page.pdf");
   ASSERT_EQ(words.count("Hello,"), 1u);
   ASSERT_EQ(words.count("world"), 1u);
@@ -277,7 +277,7 @@ TEST(TextLayerFonts, PdfChecksCleanAndRendersWithoutErrors) {
       TextBlock{{horizontal(100, 100, {"Hello"}, 20, 0)}, false},
       TextBlock{{column(1000, 100, {"吾輩は"}, {3}, 0)}, true},
   });
-  testing::write_bytes(folder / "page.pdf", pdf_with_layer(text));
+  test_support::write_bytes(folder / "page.pdf", pdf_with_layer(text));
   const Output check = run("qpdf --check " + quoted(folder / "page.pdf") + " 2>&1");
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_THAT(check.out, ::testing::Not(::testing::HasSubstr("WARNING"))) << check.out;

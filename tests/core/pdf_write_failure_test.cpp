@@ -43,7 +43,7 @@ class FileSizeLimit {
 };
 
 TEST(PdfWriteFailure, NamesTheDestinationAndTheSystemsReason) {
-  const testing::TempFolder folder;
+  const test_support::TempFolder folder;
   ensure_image_library();
   // Noise, which compresses to about its own size: the PDF passes the limit in the page data.
   std::vector<unsigned char> noise(300 * 300 * 3);
@@ -54,7 +54,7 @@ TEST(PdfWriteFailure, NamesTheDestinationAndTheSystemsReason) {
   vips::VImage::new_from_memory(noise.data(), noise.size(), 300, 300, 3, VIPS_FORMAT_UCHAR)
       .write_to_file(page.string().c_str());
   const fs::path destination = folder / "cap_output.pdf";
-  testing::write_bytes(destination, "old PDF");
+  test_support::write_bytes(destination, "old PDF");
   std::string message;
   {
     const FileSizeLimit limit(64 * 1024);
@@ -66,7 +66,7 @@ TEST(PdfWriteFailure, NamesTheDestinationAndTheSystemsReason) {
   }
   EXPECT_EQ(message,
             "PDFを書き込めません: " + path_to_utf8(destination) + ": " + std::strerror(EFBIG));
-  EXPECT_EQ(testing::read_bytes(destination), "old PDF");
+  EXPECT_EQ(test_support::read_bytes(destination), "old PDF");
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++files;
   EXPECT_EQ(files, 2) << "the page and the old PDF, no temporary file";

@@ -37,7 +37,7 @@ struct PageCase {
 // pages after it are recognised by a new worker. The time limit leaves a loaded machine time to
 // start a worker.
 TEST(RecognitionPool, FaultsCostOnlyTheirOwnPage) {
-  testing::TempFolder dir;
+  test_support::TempFolder dir;
   const std::vector<PageCase> cases{
       {"cap_00001 ページ.png", "cap_00001 ページ.png|jpn_vert|300|1|/データ/tessdata", ""},
       {"crash.png", "", "異常終了"},
@@ -64,7 +64,7 @@ TEST(RecognitionPool, FaultsCostOnlyTheirOwnPage) {
 }
 
 TEST(RecognitionPool, NeverRunsMoreWorkersThanAllowed) {
-  testing::TempFolder dir;
+  test_support::TempFolder dir;
   RecognitionPool pool(fake_worker(), 1);
   std::vector<fs::path> pages;
   for (int i = 0; i < 8; ++i) pages.push_back(dir.path() / ("slow" + std::to_string(i) + ".png"));
@@ -89,7 +89,7 @@ TEST(RecognitionPool, NeverRunsMoreWorkersThanAllowed) {
 }
 
 TEST(RecognitionPool, CancelEndsAHangingPageAndDropsTheQueue) {
-  testing::TempFolder dir;
+  test_support::TempFolder dir;
   RecognitionPool pool(fake_worker(1h), 1);
   pool.submit(RecognitionJob{dir.path() / "hang.png", "eng", 96});
   pool.submit(RecognitionJob{dir.path() / "cap_00002.png", "eng", 96});
@@ -109,7 +109,7 @@ TEST(RecognitionPool, CancelEndsAHangingPageAndDropsTheQueue) {
 }
 
 TEST(RecognitionPool, AMissingWorkerProgramFailsEachPageWithTheReason) {
-  testing::TempFolder dir;
+  test_support::TempFolder dir;
   RecognitionPool pool(WorkerCommand{dir.path() / "no-such-worker", {}, 10s}, 2);
   pool.submit(RecognitionJob{dir.path() / "cap_00001.png", "jpn", 96});
   pool.submit(RecognitionJob{dir.path() / "cap_00001.png", "jpn", 96});  // submitted once

@@ -68,10 +68,10 @@ TEST(StaleReplacements, OnlyOldFilesOfExactlyTheProgramsOwnFormGo) {
       {"config.csv", true, false},
       {".config.csv.fresh12345.tmp", false, false},
   };
-  const testing::TempFolder folder;
+  const test_support::TempFolder folder;
   const auto now = fs::file_time_type::clock::now();
   for (const Entry& e : entries) {
-    testing::write_bytes(folder / e.name, "x");
+    test_support::write_bytes(folder / e.name, "x");
     fs::last_write_time(folder / e.name, e.old ? now - 11min : now - 9min);
   }
   // A folder of that form is not the program's.
@@ -93,11 +93,11 @@ TEST(StaleReplacements, OnlyOldFilesOfExactlyTheProgramsOwnFormGo) {
 
 // The PDF's leftovers go at the next PDF write in that folder, and only the PDF's.
 TEST(StaleReplacements, ThePdfWriteRemovesThePdfsOwn) {
-  const testing::TempFolder folder;
+  const test_support::TempFolder folder;
   const fs::path leftover = folder / ".cap_output.pdf.jq2y0ip5xt.pdf";
   const fs::path settings_leftover = folder / ".config.csv.jq2y0ip5xt.tmp";
   for (const fs::path& file : {leftover, settings_leftover}) {
-    testing::write_bytes(file, "cut short");
+    test_support::write_bytes(file, "cut short");
     fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
   }
   write_page(folder / "page.png");
@@ -110,12 +110,12 @@ TEST(StaleReplacements, ThePdfWriteRemovesThePdfsOwn) {
 
 // One odd name in the user's folder never stops a write there, and is left alone.
 TEST(StaleReplacements, ANameThatIsNoUnicodeIsPassedOver) {
-  const testing::TempFolder folder;
+  const test_support::TempFolder folder;
   const fs::path odd = folder.path() / unconvertible_name(".cap_output.pdf.a1b2c3d4e5.pdf");
   const fs::path leftover = folder / ".cap_output.pdf.a1b2c3d4e5.pdf";
-  testing::write_bytes(odd, "not ours");
+  test_support::write_bytes(odd, "not ours");
   if (!fs::exists(odd)) GTEST_SKIP() << "this file system does not take such a name";
-  testing::write_bytes(leftover, "cut short");
+  test_support::write_bytes(leftover, "cut short");
   fs::last_write_time(odd, fs::file_time_type::clock::now() - 1h);
   fs::last_write_time(leftover, fs::file_time_type::clock::now() - 1h);
   write_page(folder / "page.png");
@@ -166,15 +166,15 @@ TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const testing::TempFolder folder;
-    testing::write_bytes(folder / "out.pdf", "old");
-    for (const std::string& name : c.existing) testing::write_bytes(folder / name, name);
+    const test_support::TempFolder folder;
+    test_support::write_bytes(folder / "out.pdf", "old");
+    for (const std::string& name : c.existing) test_support::write_bytes(folder / name, name);
     std::vector<std::string> before = names_in(folder.path());
     std::optional<fs::path> published;
     std::string message;
     {
       ReplacementFile temporary(folder / "out.pdf", ".pdf", move_with(c.outcomes));
-      testing::write_bytes(temporary.path(), "new");
+      test_support::write_bytes(temporary.path(), "new");
       try {
         published = temporary.commit_or_beside();
       } catch (const FileSystemError& error) {
@@ -189,12 +189,12 @@ TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
     }
     ASSERT_TRUE(published) << message;
     EXPECT_EQ(*published, folder / c.published);
-    EXPECT_EQ(testing::read_bytes(*published), "new");
+    EXPECT_EQ(test_support::read_bytes(*published), "new");
     if (c.published != "out.pdf") {
-      EXPECT_EQ(testing::read_bytes(folder / "out.pdf"), "old");
+      EXPECT_EQ(test_support::read_bytes(folder / "out.pdf"), "old");
     }
     for (const std::string& name : c.existing) {
-      EXPECT_EQ(testing::read_bytes(folder / name), name);
+      EXPECT_EQ(test_support::read_bytes(folder / name), name);
     }
     if (std::find(before.begin(), before.end(), c.published) == before.end()) {
       before.push_back(c.published);
@@ -207,12 +207,12 @@ TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
 // The settings file has one name only: a held config.csv is a failure with the system's
 // reason, and the old file stays.
 TEST(ReplacementCommit, CommitNeverPublishesUnderAnotherName) {
-  const testing::TempFolder folder;
-  testing::write_bytes(folder / "config.csv", "old");
+  const test_support::TempFolder folder;
+  test_support::write_bytes(folder / "config.csv", "old");
   {
     ReplacementFile temporary(folder / "config.csv", ".tmp",
                               move_with({{"config.csv", MoveOutcome::TARGET_HELD}}));
-    testing::write_bytes(temporary.path(), "new");
+    test_support::write_bytes(temporary.path(), "new");
     try {
       temporary.commit();
       ADD_FAILURE() << "a held target was replaced";
@@ -223,19 +223,19 @@ TEST(ReplacementCommit, CommitNeverPublishesUnderAnotherName) {
     }
   }
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"config.csv"});
-  EXPECT_EQ(testing::read_bytes(folder / "config.csv"), "old");
+  EXPECT_EQ(test_support::read_bytes(folder / "config.csv"), "old");
 }
 
 // Moves that must not replace leave an existing file as it was.
 TEST(ReplacementCommit, MoveThatNeverReplacesLeavesTheTargetAlone) {
-  const testing::TempFolder folder;
-  testing::write_bytes(folder / "a", "a");
-  testing::write_bytes(folder / "b", "b");
+  const test_support::TempFolder folder;
+  test_support::write_bytes(folder / "a", "a");
+  test_support::write_bytes(folder / "b", "b");
   EXPECT_EQ(move_file(folder / "a", folder / "b", Overwrite::NEVER).outcome,
             MoveOutcome::TARGET_EXISTS);
-  EXPECT_EQ(testing::read_bytes(folder / "b"), "b");
+  EXPECT_EQ(test_support::read_bytes(folder / "b"), "b");
   EXPECT_EQ(move_file(folder / "a", folder / "c", Overwrite::NEVER).outcome, MoveOutcome::MOVED);
-  EXPECT_EQ(testing::read_bytes(folder / "c"), "a");
+  EXPECT_EQ(test_support::read_bytes(folder / "c"), "a");
   EXPECT_FALSE(fs::exists(folder / "a"));
 }
 

@@ -17,9 +17,9 @@
 namespace folivex {
 namespace {
 
-using testing::FakeClock;
-using testing::FakeDesktop;
-using testing::patterned_screenshot;
+using test_support::FakeClock;
+using test_support::FakeDesktop;
+using test_support::patterned_screenshot;
 
 constexpr WindowHandle WINDOW = 77;
 constexpr Rect AREA{0, 0, 4, 3};

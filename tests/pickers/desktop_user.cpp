@@ -19,7 +19,7 @@
 
 #include "windows_desktop/desktop_facilities.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 namespace {
 
 constexpr int PATIENCE_MS = 10000;
@@ -350,4 +350,4 @@ bool close_colours(QRgb a, QRgb b, int tolerance) {
          std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

@@ -20,7 +20,7 @@
 
 class QWidget;
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // The desktop's colour in the scene below, and where another application's window stands.
 const QRgb DESKTOP_COLOUR = qRgb(200, 120, 60);
@@ -128,4 +128,4 @@ QRgb darkened(QRgb colour, double alpha);
 // True when the channels differ by at most `tolerance`.
 bool close_colours(QRgb a, QRgb b, int tolerance = 2);
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

@@ -30,7 +30,7 @@ constexpr const char* PAGE_TEXT =
 const QRgb DESKTOP = qRgb(58, 82, 110);
 const QRgb PAPER = qRgb(251, 248, 239);
 
-bool save(testing::DesktopUser& user, const QDir& folder, const char* name) {
+bool save(test_support::DesktopUser& user, const QDir& folder, const char* name) {
   const QString path = folder.filePath(name);
   const bool saved = user.screenshot().save(path);
   std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
@@ -38,7 +38,7 @@ bool save(testing::DesktopUser& user, const QDir& folder, const char* name) {
 }
 
 int take_pictures(const QDir& folder) {
-  testing::DesktopUser user;
+  test_support::DesktopUser user;
   user.paint_desktop(DESKTOP);
 
   QLabel page(QString::fromUtf8(PAGE_TEXT));
@@ -53,13 +53,13 @@ int take_pictures(const QDir& folder) {
   main_window.setWindowTitle("Folivex");
   main_window.setGeometry(40, 60, 260, 160);
   main_window.show();
-  testing::wait_for([&] { return page.isActiveWindow() || main_window.isActiveWindow(); });
+  test_support::wait_for([&] { return page.isActiveWindow() || main_window.isActiveWindow(); });
 
   bool saved = true;
   {
     ScreenRectSelector selector(ScreenRectSelector::DEFAULT_ALPHA, &main_window,
                                 Rect{401, 131, 881, 741});
-    testing::wait_for([&] { return selector.root()->isActiveWindow(); });
+    test_support::wait_for([&] { return selector.root()->isActiveWindow(); });
     user.move({641, 431});
     saved &= user.wait_for_pixel({401, 300}, qRgb(0, 255, 255)) &&
              save(user, folder, "screen_selector.png");
@@ -70,7 +70,7 @@ int take_pictures(const QDir& folder) {
   }
   {
     ScreenPointSelector selector(&main_window);
-    testing::wait_for([&] { return selector.root()->isActiveWindow(); });
+    test_support::wait_for([&] { return selector.root()->isActiveWindow(); });
     user.move({860, 720});
     const QLabel& label = *selector.root()->findChild<QLabel*>("instruction");
     const QPoint corner = label.mapToGlobal(QPoint(1, 1));
@@ -83,9 +83,9 @@ int take_pictures(const QDir& folder) {
   {
     WindowSelector selector(&main_window);
     QTimer::singleShot(0, [&] {
-      testing::wait_for([&] { return selector.window() && selector.window()->isVisible(); });
+      test_support::wait_for([&] { return selector.window() && selector.window()->isVisible(); });
       selector.window()->move(560, 420);
-      testing::wait_for([&] { return selector.window()->pos() == QPoint(560, 420); });
+      test_support::wait_for([&] { return selector.window()->pos() == QPoint(560, 420); });
       const QListWidget& list = *selector.window()->findChild<QListWidget*>("titles");
       const QPoint inside = list.viewport()->mapToGlobal(
           QPoint(list.viewport()->width() - 4, list.viewport()->height() - 4));

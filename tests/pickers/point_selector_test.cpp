@@ -16,8 +16,8 @@
 namespace folivex {
 namespace {
 
-using testing::DesktopUser;
-using testing::wait_for;
+using test_support::DesktopUser;
+using test_support::wait_for;
 
 class PointSelectorTest : public ::testing::Test {
  protected:
@@ -101,7 +101,7 @@ TEST_F(PointSelectorTest, ShowsTheInstructionOverTheDarkenedDesktopAndTakesTheIn
   main_window.setWindowTitle("Folivex");
   main_window.setGeometry(20, 200, 100, 60);  // clear of the pixels looked at below
   main_window.show();
-  user.show_window(testing::OTHER_WINDOW, qRgb(40, 40, 40));
+  user.show_window(test_support::OTHER_WINDOW, qRgb(40, 40, 40));
   auto selector = open(&main_window);
   const QWidget& root = *selector->root();
   EXPECT_EQ(user.native_geometry(root), QRect(0, 0, 1280, 1024));
@@ -115,8 +115,8 @@ TEST_F(PointSelectorTest, ShowsTheInstructionOverTheDarkenedDesktopAndTakesTheIn
   EXPECT_LE(std::abs(label.geometry().center().x() - root.width() / 2), 1);
   const Point corner = PixelMapping::of(label).native_pixel(label.mapToGlobal(QPointF(1, 1)));
   ASSERT_TRUE(user.wait_for_pixel(corner, qRgb(0, 0, 0)));
-  EXPECT_TRUE(user.wait_for_pixel(
-      {1200, 600}, testing::darkened(testing::DESKTOP_COLOUR, ScreenPointSelector::ALPHA)));
+  EXPECT_TRUE(user.wait_for_pixel({1200, 600}, test_support::darkened(test_support::DESKTOP_COLOUR,
+                                                                      ScreenPointSelector::ALPHA)));
 
   ASSERT_TRUE(user.type(XK_Escape));
   EXPECT_EQ(result(*selector), std::nullopt);

@@ -26,8 +26,8 @@
 namespace folivex {
 namespace {
 
-using testing::DesktopUser;
-using testing::wait_for;
+using test_support::DesktopUser;
+using test_support::wait_for;
 
 const QRgb CYAN = qRgb(0, 255, 255);
 const QRgb WHITE = qRgb(255, 255, 255);
@@ -126,7 +126,8 @@ TEST_F(ScreenSelectorTest, DrawsTheFrameAndHandlesAtScreenPositionsOverTheDarken
   auto selector = open(r);
   ASSERT_TRUE(user.wait_for_pixel({r.left, 220}, CYAN));
   const QImage screen = user.screenshot();
-  const QRgb dark = testing::darkened(testing::DESKTOP_COLOUR, ScreenRectSelector::DEFAULT_ALPHA);
+  const QRgb dark =
+      test_support::darkened(test_support::DESKTOP_COLOUR, ScreenRectSelector::DEFAULT_ALPHA);
 
   for (const int x : {r.left - 1, r.left, r.right - 1, r.right}) {
     EXPECT_EQ(screen.pixel(x, 220), CYAN) << "column " << x;
@@ -139,7 +140,7 @@ TEST_F(ScreenSelectorTest, DrawsTheFrameAndHandlesAtScreenPositionsOverTheDarken
   for (const Point& h : handles) EXPECT_EQ(screen.pixel(h.x, h.y), WHITE) << h.x << "," << h.y;
   for (const Point& p : {Point{r.left + 12, 220}, Point{r.left - 12, 220}, Point{300, 300},
                          Point{1200, 600}, Point{5, 5}}) {
-    EXPECT_TRUE(testing::close_colours(screen.pixel(p.x, p.y), dark))
+    EXPECT_TRUE(test_support::close_colours(screen.pixel(p.x, p.y), dark))
         << p.x << "," << p.y << ": " << std::hex << screen.pixel(p.x, p.y);
   }
   ASSERT_TRUE(user.type(XK_Escape));
@@ -180,7 +181,7 @@ TEST_F(ScreenSelectorTest, CoversTheDesktopOnTopAndTakesTheInput) {
   QWidget main_window;
   main_window.setWindowTitle("Folivex");
   main_window.show();
-  user.show_window(testing::OTHER_WINDOW, qRgb(40, 40, 40));  // the focus is elsewhere again
+  user.show_window(test_support::OTHER_WINDOW, qRgb(40, 40, 40));  // the focus is elsewhere again
 
   auto selector = open(std::nullopt, &main_window);
   EXPECT_EQ(user.native_geometry(*selector->root()), QRect(0, 0, 1280, 1024));
@@ -390,11 +391,11 @@ TEST(ScreenSelectorFailure, APlatformErrorWhileAnOverlayOpensLeavesNoOverlayBehi
   for (const Case& c : cases) {
     for (const auto& open_overlay : overlays) {
       SCOPED_TRACE(c.name);
-      testing::FakeDesktopState state;
+      test_support::FakeDesktopState state;
       state.unavailable_facility = c.unavailable_facility;
       state.failing_call = c.failing_call;
       OverlayPlatform platform{std::make_shared<OpaqueWindowSystem>(),
-                               std::make_shared<testing::FakeFacilities>(state)};
+                               std::make_shared<test_support::FakeFacilities>(state)};
       QWidget parent;
       EXPECT_THROW(open_overlay(&parent, std::move(platform)), PlatformError);
       EXPECT_TRUE(parent.findChildren<QWidget*>().isEmpty());

@@ -21,8 +21,8 @@
 namespace folivex {
 namespace {
 
-using testing::DesktopUser;
-using testing::wait_for;
+using test_support::DesktopUser;
+using test_support::wait_for;
 
 // Facilities without a window system: every acquisition fails, as with no display.
 class MissingFacilities : public DesktopFacilities {

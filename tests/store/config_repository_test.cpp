@@ -49,9 +49,9 @@ void PrintTo(const Settings& s, std::ostream* os) {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_bytes;
-using testing::TempFolder;
-using testing::write_bytes;
+using test_support::read_bytes;
+using test_support::TempFolder;
+using test_support::write_bytes;
 
 const std::string BOM = "\xEF\xBB\xBF";
 const std::string TOO_FEW_FIELDS = "設定CSVの列数が不足しています";
@@ -359,7 +359,7 @@ TEST(Loading, FailsWithAFileSystemErrorForAnUnreadableFile) {
   write_bytes(path, EXAMPLE_LINE);
   fs::permissions(path, fs::perms::none);
   bool binding = false;
-  testing::with_file_permissions_binding([&] {
+  test_support::with_file_permissions_binding([&] {
     binding = !std::ifstream(path).is_open();
     if (binding) {
       EXPECT_THROW(CsvSettingsRepository(path).load(BASE), FileSystemError);
@@ -584,7 +584,7 @@ TEST(FailedSaves, ReadOnlyFolderLeavesTheOldFile) {
   const fs::path path = with_old_file(folder.path());
   fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
   bool binding = false;
-  testing::with_file_permissions_binding([&] {
+  test_support::with_file_permissions_binding([&] {
     binding = !std::ofstream(folder / "probe").is_open();
     if (binding) {
       EXPECT_THROW(CsvSettingsRepository(path).save(EXAMPLE), FileSystemError);

@@ -7,7 +7,7 @@
 #include "store/settings_file_check.h"
 #include "support/temp_folder.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 namespace {
 
 // Every input the fuzzer keeps, crash inputs included, must pass its check again.
@@ -27,4 +27,4 @@ TEST(CorpusReplay, EveryKeptInputPassesTheRoundTripCheck) {
 }
 
 }  // namespace
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

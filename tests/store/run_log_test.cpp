@@ -39,13 +39,13 @@ TEST(RunLogText, KeepsTheLastRunsAndAddsTheNewOneAtTheEnd) {
 // Runs written through the file: each under its heading, lines indented so that none reads
 // as a heading, a line break inside a line kept out, and the file short after many runs.
 TEST(RunLog, WritesTheRunsAndKeepsTheLastFew) {
-  const testing::TempFolder folder;
+  const test_support::TempFolder folder;
   const RunLog log(folder / "folivex.log", 2);
   log.add("run 1", {"== looks like a heading"});
-  EXPECT_EQ(testing::read_bytes(log.path()), "== run 1\n  == looks like a heading\n");
+  EXPECT_EQ(test_support::read_bytes(log.path()), "== run 1\n  == looks like a heading\n");
   log.add("run 2", {"two\nlines", "ページ"});
   log.add("run 3", {});
-  EXPECT_EQ(testing::read_bytes(log.path()), "== run 2\n  two lines\n  ページ\n== run 3\n");
+  EXPECT_EQ(test_support::read_bytes(log.path()), "== run 2\n  two lines\n  ページ\n== run 3\n");
 }
 
 }  // namespace

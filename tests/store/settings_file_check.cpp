@@ -7,7 +7,7 @@
 #include "store/config_repository.h"
 #include "support/temp_folder.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 namespace {
 
 constexpr const char* BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -64,4 +64,4 @@ std::optional<std::string> check_settings_file(std::string_view bytes,
   return std::nullopt;
 }
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

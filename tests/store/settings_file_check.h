@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // Puts `bytes` as config.csv into `folder` and loads it. A file that loads must save, and
 // load again as the same record; a file that fails must fail with a rejection of its
@@ -14,4 +14,4 @@ namespace folivex::testing {
 std::optional<std::string> check_settings_file(std::string_view bytes,
                                                const std::filesystem::path& folder);
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 #if defined(__linux__)
 // Runs `check` on a thread of its own that lacks the capabilities with which root passes over
@@ -44,4 +44,4 @@ inline void with_file_permissions_binding(const std::function<void()>& check) {
 }
 #endif
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // A fresh folder removed with everything in it when the test ends.
 class TempFolder {
@@ -29,4 +29,4 @@ inline void write_bytes(const std::filesystem::path& file, const std::string& by
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

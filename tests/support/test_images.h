@@ -9,7 +9,7 @@
 #include "core/screenshot.h"
 #include "core/vips_image.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // RGB pixels that differ at every position and between seeds, so that a swapped, shifted or
 // re-encoded page shows.
@@ -65,4 +65,4 @@ inline std::vector<std::uint8_t> rgb_region(const Screenshot& shot, int left, in
   return pixels;
 }
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

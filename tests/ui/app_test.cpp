@@ -23,8 +23,8 @@ namespace folivex {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Box;
-using Action = testing::ControlledRunner::Action;
+using test_support::Box;
+using Action = test_support::ControlledRunner::Action;
 
 std::string text(const QLabel* label) {
   return label->text().toStdString();
@@ -63,8 +63,8 @@ class AppTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    desktop.windows = {testing::fake_window(0x51, "Book", 7)};
-    desktop.processes[7] = testing::FakeProcess{.path = "/usr/bin/viewer"};
+    desktop.windows = {test_support::fake_window(0x51, "Book", 7)};
+    desktop.processes[7] = test_support::FakeProcess{.path = "/usr/bin/viewer"};
   }
 
   void TearDown() override {
@@ -72,16 +72,18 @@ class AppTest : public ::testing::Test {
     app.reset();
   }
 
-  testing::TempFolder folder;
-  testing::FakeDesktopState desktop;
-  std::shared_ptr<testing::FakeFacilities> facilities =
-      std::make_shared<testing::FakeFacilities>(desktop);
-  std::shared_ptr<testing::ControlledRunner> runner = std::make_shared<testing::ControlledRunner>();
-  std::shared_ptr<testing::MemoryRepository> repository =
-      std::make_shared<testing::MemoryRepository>();
-  std::shared_ptr<testing::RecordingDialogs> dialogs =
-      std::make_shared<testing::RecordingDialogs>();
-  std::shared_ptr<testing::FakePickers> pickers = std::make_shared<testing::FakePickers>();
+  test_support::TempFolder folder;
+  test_support::FakeDesktopState desktop;
+  std::shared_ptr<test_support::FakeFacilities> facilities =
+      std::make_shared<test_support::FakeFacilities>(desktop);
+  std::shared_ptr<test_support::ControlledRunner> runner =
+      std::make_shared<test_support::ControlledRunner>();
+  std::shared_ptr<test_support::MemoryRepository> repository =
+      std::make_shared<test_support::MemoryRepository>();
+  std::shared_ptr<test_support::RecordingDialogs> dialogs =
+      std::make_shared<test_support::RecordingDialogs>();
+  std::shared_ptr<test_support::FakePickers> pickers =
+      std::make_shared<test_support::FakePickers>();
   std::function<std::unique_ptr<Desktop>()> make_desktop;
   int abandoned = 0;  // times the program would have ended without its run
   std::unique_ptr<App> app;
@@ -137,13 +139,13 @@ TEST_F(AppTest, EveryButtonIsWideEnoughForItsLabel) {
 
 TEST_F(AppTest, ExistingOutputFolderIsKept) {
   fs::create_directories(folder / "pdfOutput");
-  testing::write_bytes(folder / "pdfOutput" / "old.pdf", "x");
+  test_support::write_bytes(folder / "pdfOutput" / "old.pdf", "x");
   start();
-  EXPECT_EQ(testing::read_bytes(folder / "pdfOutput" / "old.pdf"), "x");
+  EXPECT_EQ(test_support::read_bytes(folder / "pdfOutput" / "old.pdf"), "x");
 }
 
 TEST_F(AppTest, OutputFolderThatCannotBeMadeStopsStartUp) {
-  testing::write_bytes(folder / "pdfOutput", "a file in the way");
+  test_support::write_bytes(folder / "pdfOutput", "a file in the way");
   EXPECT_THROW(start(), FileSystemError);
 }
 
@@ -180,7 +182,7 @@ TEST_F(AppTest, StateRulesFollowTheValues) {
 
 struct TriggerCase {
   std::string name;
-  std::function<void(App&, testing::RecordingDialogs&)> act;
+  std::function<void(App&, test_support::RecordingDialogs&)> act;
   int saves;
 };
 
@@ -321,7 +323,7 @@ TEST_F(AppTest, SaveFailureShowsAnErrorEveryTime) {
 
 struct RestoreCase {
   std::string name;
-  std::vector<testing::FakeWindow> windows;
+  std::vector<test_support::FakeWindow> windows;
   std::string title;
   std::string executable;
   WindowHandle hwnd;
@@ -333,7 +335,7 @@ class RestoreWindow : public AppTest, public ::testing::WithParamInterface<Resto
 TEST_P(RestoreWindow, FindsTheSavedWindowOrAsksForANewOne) {
   const RestoreCase& c = GetParam();
   desktop.windows = c.windows;
-  desktop.processes[8] = testing::FakeProcess{.path = "/usr/bin/other"};
+  desktop.processes[8] = test_support::FakeProcess{.path = "/usr/bin/other"};
   Settings s = runnable();
   s.window_title = c.title;
   s.window_executable = c.executable;
@@ -349,32 +351,33 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreWindow,
     ::testing::Values(
         RestoreCase{"Found",
-                    {testing::fake_window(0x51, "Book", 7)},
+                    {test_support::fake_window(0x51, "Book", 7)},
                     "Book",
                     "/usr/bin/viewer",
                     0x51,
                     "Book"},
         RestoreCase{"FoundLongTitleCut",
-                    {testing::fake_window(0x52, LONG_TITLE, 7)},
+                    {test_support::fake_window(0x52, LONG_TITLE, 7)},
                     LONG_TITLE,
                     "/usr/bin/viewer",
                     0x52,
                     first_code_points(LONG_TITLE, 30)},
         RestoreCase{"NotOpen", {}, "Book", "/usr/bin/viewer", 0, "再選択: Book"},
         RestoreCase{"OpenTwice",
-                    {testing::fake_window(0x51, "Book", 7), testing::fake_window(0x53, "Book", 7)},
+                    {test_support::fake_window(0x51, "Book", 7),
+                     test_support::fake_window(0x53, "Book", 7)},
                     "Book",
                     "/usr/bin/viewer",
                     0,
                     "再選択: Book"},
         RestoreCase{"OtherExecutable",
-                    {testing::fake_window(0x51, "Book", 8)},
+                    {test_support::fake_window(0x51, "Book", 8)},
                     "Book",
                     "/usr/bin/viewer",
                     0,
                     "再選択: Book"},
         RestoreCase{"SavedWithoutExecutable",
-                    {testing::fake_window(0x51, "Book", 7)},
+                    {test_support::fake_window(0x51, "Book", 7)},
                     "Book",
                     "",
                     0,
@@ -385,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "/usr/bin/viewer",
                     0,
                     "再選択: " + first_code_points(LONG_TITLE, 25)},
-        RestoreCase{"NoSavedTitle", {testing::fake_window(0x51, "Book", 7)}, "", "", 0, "未選択"}),
+        RestoreCase{
+            "NoSavedTitle", {test_support::fake_window(0x51, "Book", 7)}, "", "", 0, "未選択"}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(AppTest, FailedLookUpCountsAsNotFound) {
@@ -425,11 +429,11 @@ TEST_F(AppTest, RunReportsProgressAndEndsWithItsBox) {
   EXPECT_TRUE(a.ui().count->isEnabled());
 
   runner->release(2);
-  ASSERT_TRUE(testing::wait_until([&] { return a.ui().progress->value() == 50 * 100; }));
+  ASSERT_TRUE(test_support::wait_until([&] { return a.ui().progress->value() == 50 * 100; }));
   a.ui().start_btn->click();  // disabled: nothing happens
   a.run_process();            // refused while running
   runner->release(3);
-  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  ASSERT_TRUE(test_support::wait_until([&] { return !a.running(); }));
   EXPECT_EQ(runner->requests.size(), 1u);
   EXPECT_EQ(runner->requests[0].hwnd, 0x51u);
   EXPECT_EQ(dialogs->boxes, (std::vector<Box>{{"information", "完了", "PDF作成完了"}}));
@@ -453,7 +457,7 @@ TEST_P(RunEnds, WithTheBoxOfItsOutcome) {
   runner->script({GetParam().last});
   a.run_process();
   runner->release();
-  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  ASSERT_TRUE(test_support::wait_until([&] { return !a.running(); }));
   EXPECT_EQ(dialogs->boxes, std::vector<Box>{GetParam().box});
 }
 
@@ -478,7 +482,7 @@ TEST_F(AppTest, ChangesDuringARunAreSavedButDoNotReachIt) {
   lose_focus(a.ui().count);
   EXPECT_EQ(repository->saves.back().count, "9");
   runner->release();
-  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  ASSERT_TRUE(test_support::wait_until([&] { return !a.running(); }));
   EXPECT_EQ(runner->requests[0].settings.count, "1");
 }
 
@@ -491,7 +495,7 @@ TEST_F(AppTest, ClosingDuringARunCancelsItSilentlyAndDestroysTheWindowAfterTheWo
   QPointer<QWidget> root = a.root();
   root->close();
   EXPECT_TRUE(root->isHidden());
-  ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
+  ASSERT_TRUE(test_support::wait_until([&] { return root.isNull(); }));
   EXPECT_TRUE(dialogs->boxes.empty());
   EXPECT_TRUE(repository->saves.size() == 1u) << "only the save at the start";
   EXPECT_EQ(abandoned, 0);
@@ -508,9 +512,9 @@ TEST_F(AppTest, ClosingEndsTheProgramWhenTheRunDoesNotEnd) {
   QElapsedTimer closed;
   closed.start();
   root->close();
-  ASSERT_TRUE(testing::wait_until([&] { return abandoned > 0; }, CLOSE_GRACE_MS + 5000));
+  ASSERT_TRUE(test_support::wait_until([&] { return abandoned > 0; }, CLOSE_GRACE_MS + 5000));
   EXPECT_GE(closed.elapsed(), CLOSE_GRACE_MS);
-  testing::wait_until([] { return false; }, 4 * POLL_MS);
+  test_support::wait_until([] { return false; }, 4 * POLL_MS);
   EXPECT_EQ(abandoned, 1);
   EXPECT_TRUE(dialogs->boxes.empty());
 }
@@ -519,7 +523,7 @@ TEST_F(AppTest, ClosingWhenIdleDestroysTheWindowAtTheNextTick) {
   App& a = start();
   QPointer<QWidget> root = a.root();
   a.close();
-  ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }, 2000));
+  ASSERT_TRUE(test_support::wait_until([&] { return root.isNull(); }, 2000));
   EXPECT_TRUE(repository->saves.empty());
 }
 
@@ -538,7 +542,7 @@ TEST_F(AppTest, MissingDesktopFailsTheStartUntilItCanBeMade) {
                                               {"error", "エラー", "no X display"}}));
   EXPECT_FALSE(a.running());
   EXPECT_TRUE(repository->saves.empty());
-  runner = std::make_shared<testing::ControlledRunner>();  // for TearDown
+  runner = std::make_shared<test_support::ControlledRunner>();  // for TearDown
 }
 
 TEST_F(AppTest, ConfirmedRectangleIsShownAndSavedTwice) {
@@ -579,7 +583,7 @@ TEST_F(AppTest, ClickPointPickSavesOnceAndCancelSavesNothing) {
 
 TEST_F(AppTest, ChosenWindowTakesItsExecutableFromASecondEnumeration) {
   App& a = start();
-  desktop.windows.push_back(testing::fake_window(0x60, LONG_TITLE, 7));
+  desktop.windows.push_back(test_support::fake_window(0x60, LONG_TITLE, 7));
   pickers->window = ChosenWindow{0x60, LONG_TITLE};
   a.ui().window_btn->click();
   EXPECT_EQ(a.target_hwnd(), 0x60u);
@@ -668,7 +672,7 @@ TEST_F(AppTest, ClosingWhileAPickerIsOpenEndsCleanlyInEveryOrder) {
   for (const PickerButton& picker : PICKER_BUTTONS) {
     for (const Order order : {Order::CLOSE, Order::START_THEN_CLOSE}) {
       SCOPED_TRACE(::testing::Message() << picker.name << " order " << int(order));
-      runner = std::make_shared<testing::ControlledRunner>();
+      runner = std::make_shared<test_support::ControlledRunner>();
       dialogs->boxes.clear();
       repository->saves.clear();
       App& a = start(with_click_point(runnable()));
@@ -683,7 +687,7 @@ TEST_F(AppTest, ClosingWhileAPickerIsOpenEndsCleanlyInEveryOrder) {
           EXPECT_FALSE(a.running());
         }
         a.close();
-        ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
+        ASSERT_TRUE(test_support::wait_until([&] { return root.isNull(); }));
       };
       // The picker's own button is disabled while it is open; the action is what it runs.
       (a.ui().*picker.button)->click();
@@ -731,7 +735,7 @@ TEST_F(AppTest, AValueTypedIntoAFieldIsSavedWhenTheWindowCloses) {
     (a.ui().*f.field)->setText("7");
     QPointer<QWidget> root = a.root();
     root->close();
-    ASSERT_TRUE(testing::wait_until([&] { return root.isNull(); }));
+    ASSERT_TRUE(test_support::wait_until([&] { return root.isNull(); }));
     ASSERT_EQ(repository->saves.size(), 1u);
     EXPECT_EQ(repository->saves[0].*f.value, "7");
     app.reset();
@@ -741,7 +745,7 @@ TEST_F(AppTest, AValueTypedIntoAFieldIsSavedWhenTheWindowCloses) {
 // Window titles are other programs' text: markup in them is shown, not obeyed.
 TEST_F(AppTest, WindowTitlesAreShownAsPlainText) {
   const std::string title = "<b>Book</b> <div> – HTML";
-  desktop.windows = {testing::fake_window(0x51, title, 7)};
+  desktop.windows = {test_support::fake_window(0x51, title, 7)};
   Settings s = runnable();
   s.window_title = title;
   App& a = start(s);

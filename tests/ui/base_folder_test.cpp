@@ -18,7 +18,7 @@ fs::path app_data() {
 // Every start takes this road: it must not write to standard error, which carries warnings
 // and worse only.
 TEST(BaseFolder, WritableProgramFolderIsKeptSilently) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   ::testing::internal::CaptureStderr();
   const fs::path chosen = choose_base_dir(folder.path());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -26,8 +26,8 @@ TEST(BaseFolder, WritableProgramFolderIsKeptSilently) {
 }
 
 TEST(BaseFolder, ProgramFolderThatCannotBeWrittenGivesTheAppDataFolder) {
-  testing::TempFolder folder;
-  testing::write_bytes(folder / "program", "a file, not a folder");
+  test_support::TempFolder folder;
+  test_support::write_bytes(folder / "program", "a file, not a folder");
   EXPECT_EQ(choose_base_dir(folder / "missing"), app_data());
   EXPECT_EQ(choose_base_dir(folder / "program"), app_data());
 }

@@ -17,7 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/pickers.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // Settings kept in memory; counts the saves.
 class MemoryRepository : public SettingsRepository {
@@ -162,4 +162,4 @@ inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000
   return true;
 }
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "support/expect_throw.h"
 #include "windows_desktop/fake_facilities.h"
 
 namespace folivex {
 namespace {
 
-using testing::FakeDesktopState;
-using testing::FakeFacilities;
-using testing::FakeFailure;
+using test_support::FakeDesktopState;
+using test_support::FakeFacilities;
+using test_support::FakeFailure;
 using Calls = std::vector<std::string>;
 
 constexpr WindowHandle TARGET = 7;
@@ -53,12 +54,8 @@ TEST(WindowsDesktopConstruction, AFacilityThatCannotBeAcquiredFailsItWithItsOwnE
     FakeDesktopState state;
     state.unavailable_facility = c.unavailable;
     FakeFacilities facilities(state);
-    try {
-      WindowsDesktop desktop(facilities);
-      ADD_FAILURE() << "constructed";
-    } catch (const FakeFailure& failure) {
-      EXPECT_EQ(std::string(failure.what()), c.unavailable + " unavailable");
-    }
+    EXPECT_THROW_MSG(WindowsDesktop desktop(facilities), FakeFailure,
+                     c.unavailable + " unavailable");
     EXPECT_EQ(state.acquired, c.tried);
   }
 }
@@ -75,7 +72,7 @@ TEST(WindowsDesktopActivate, RestoresOnlyAMinimisedWindowThenBringsItToTheFront)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iconic);
     Fixture f;
-    f.state.windows = {testing::fake_window(TARGET, "Book")};
+    f.state.windows = {test_support::fake_window(TARGET, "Book")};
     f.state.windows[0].iconic = c.iconic;
     f.desktop.activate(TARGET);
     EXPECT_EQ(f.state.calls, c.calls);
@@ -84,13 +81,9 @@ TEST(WindowsDesktopActivate, RestoresOnlyAMinimisedWindowThenBringsItToTheFront)
 
 TEST(WindowsDesktopActivate, AClosedWindowFailsAndIsNotTouched) {
   Fixture f;
-  f.state.windows = {testing::fake_window(OTHER, "Other")};
-  try {
-    f.desktop.activate(TARGET);
-    ADD_FAILURE() << "activated";
-  } catch (const InvalidValueError& error) {
-    EXPECT_STREQ(error.what(), "選択したウィンドウは閉じられています");
-  }
+  f.state.windows = {test_support::fake_window(OTHER, "Other")};
+  EXPECT_THROW_MSG(f.desktop.activate(TARGET), InvalidValueError,
+                   "選択したウィンドウは閉じられています");
   EXPECT_EQ(f.state.calls, (Calls{"IsWindow 7"}));
 }
 
@@ -276,8 +269,8 @@ TEST(WindowsDesktopTargetChecks, FailWithTheFocusMessageAndTouchNothing) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    f.state.windows = {testing::fake_window(OTHER, "Other")};
-    if (c.target_exists) f.state.windows.push_back(testing::fake_window(TARGET, "Target"));
+    f.state.windows = {test_support::fake_window(OTHER, "Other")};
+    if (c.target_exists) f.state.windows.push_back(test_support::fake_window(TARGET, "Target"));
     f.state.foreground = c.foreground;
     try {
       c.check(f.desktop);
@@ -317,16 +310,11 @@ TEST(WindowsDesktopFailures, AFailingFacilityCallPassesOutUnchanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing_call);
     Fixture f;
-    f.state.windows = {testing::fake_window(TARGET, "Book")};
+    f.state.windows = {test_support::fake_window(TARGET, "Book")};
     f.state.windows[0].iconic = true;
     f.state.foreground = TARGET;
     f.state.failing_call = c.failing_call;
-    try {
-      c.operation(f.desktop);
-      ADD_FAILURE() << "no failure";
-    } catch (const FakeFailure& failure) {
-      EXPECT_EQ(failure.what(), c.failing_call + " failed");
-    }
+    EXPECT_THROW_MSG(c.operation(f.desktop), FakeFailure, c.failing_call + " failed");
   }
 }
 

@@ -12,7 +12,7 @@
 #include "windows_desktop/desktop_facilities.h"
 #include "windows_desktop/platform_error.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // The error the fakes throw where a test asks a call to fail; tests check that it passes out
 // as it is.
@@ -231,4 +231,4 @@ class FakeFacilities : public DesktopFacilities {
   FakeDesktopState& _state;
 };
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "support/expect_throw.h"
 #include "windows_desktop/fake_facilities.h"
 
 namespace folivex {
 namespace {
 
-using testing::FakeDesktopState;
-using testing::FakeFacilities;
-using testing::FakeFailure;
-using testing::OpenResult;
-using testing::QueryResult;
+using test_support::FakeDesktopState;
+using test_support::FakeFacilities;
+using test_support::FakeFailure;
+using test_support::OpenResult;
+using test_support::QueryResult;
 using Listing = std::vector<WindowInfo>;
 
 const std::string VIEWER = "C:\\Program Files\\Viewer\\viewer.exe";
@@ -31,7 +32,7 @@ struct Repository {
 // A visible window of process `process_id`, whose process opens and gives `path`.
 void add_window(FakeDesktopState& state, std::uint64_t hwnd, const std::string& title,
                 std::uint32_t process_id, const std::string& path) {
-  state.windows.push_back(testing::fake_window(hwnd, title, process_id));
+  state.windows.push_back(test_support::fake_window(hwnd, title, process_id));
   state.processes[process_id].path = path;
 }
 
@@ -167,14 +168,7 @@ TEST(ListWindowsFailures, EnumerationFailuresPassOutOfListAndFind) {
     const std::function<void()> calls[] = {[&] { r.repository.list_windows(); },
                                            [&] { r.repository.find("One", VIEWER); },
                                            [&] { r.repository.list_titles(); }};
-    for (const auto& call : calls) {
-      try {
-        call();
-        ADD_FAILURE() << "no failure";
-      } catch (const FakeFailure& failure) {
-        EXPECT_EQ(failure.what(), c.message);
-      }
-    }
+    for (const auto& call : calls) EXPECT_THROW_MSG(call(), FakeFailure, c.message);
   }
 }
 

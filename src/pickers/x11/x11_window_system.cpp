@@ -1,5 +1,6 @@
 // The overlays' window-system facts on X11: XInput 2 root positions of Qt's own pointer events,
-// the compositing manager's selection, and SetInputFocus.
+// the compositing manager's selection, and SetInputFocus. Over Qt's own xcb connection, unlike
+// windows_desktop/x11/, which has connections of its own and no Qt.
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>

@@ -18,4 +18,9 @@ std::unique_ptr<KeyboardHook> Win32Facilities::keyboard_hook() {
   return std::make_unique<Win32KeyboardHook>();
 }
 
+// This platform's facilities: CMake builds one backend, and with it this definition.
+std::shared_ptr<DesktopFacilities> platform_facilities() {
+  return std::make_shared<Win32Facilities>();
+}
+
 }  // namespace folivex

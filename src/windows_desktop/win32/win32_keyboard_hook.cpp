@@ -14,15 +14,15 @@ namespace {
 constexpr UINT STOP_MESSAGE = WM_APP + 1;
 
 DWORD virtual_key_of(const std::string& key) {
-  if (key == "esc") return VK_ESCAPE;
-  throw PlatformError("キーボードの監視が知らないキーです: \"" + key + "\"");
+  if (key == ESCAPE_KEY) return VK_ESCAPE;
+  throw unknown_watched_key(key);
 }
 
 }  // namespace
 
 // One registration: a thread with a message queue that installs the hook, serves it from its
 // GetMessage loop, and removes it when told. Destroying it stops and joins the thread.
-class HookThread {
+class HookThread : public KeyWatch {
  public:
   HookThread(DWORD virtual_key, std::function<void()> on_press)
       : _virtual_key(virtual_key), _on_press(std::move(on_press)) {
@@ -37,7 +37,7 @@ class HookThread {
     }
   }
 
-  ~HookThread() {
+  ~HookThread() override {
     PostThreadMessageW(_thread_id, STOP_MESSAGE, 0, 0);
     _thread.join();
   }
@@ -101,23 +101,11 @@ Win32KeyboardHook::~Win32KeyboardHook() = default;
 
 std::uint64_t Win32KeyboardHook::add_key_handler(const std::string& key,
                                                  std::function<void()> on_press) {
-  auto hook = std::make_unique<HookThread>(virtual_key_of(key), std::move(on_press));
-  const std::lock_guard lock(_mutex);
-  const std::uint64_t registration = ++_last_registration;
-  _hooks.emplace(registration, std::move(hook));
-  return registration;
+  return _watches.add(std::make_unique<HookThread>(virtual_key_of(key), std::move(on_press)));
 }
 
 void Win32KeyboardHook::remove_key_handler(std::uint64_t registration) {
-  std::unique_ptr<HookThread> hook;
-  {
-    const std::lock_guard lock(_mutex);
-    const auto found = _hooks.find(registration);
-    if (found == _hooks.end()) return;
-    hook = std::move(found->second);
-    _hooks.erase(found);
-  }
-  // Stopped and joined here, outside the lock, so other registrations can come and go meanwhile.
+  _watches.remove(registration);
 }
 
 }  // namespace folivex

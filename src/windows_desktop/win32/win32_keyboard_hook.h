@@ -2,16 +2,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "windows_desktop/keyboard_hook.h"
 
 namespace folivex {
-
-class HookThread;
 
 // Key presses anywhere on the desktop from a low-level keyboard hook (WH_KEYBOARD_LL). Each
 // registration has its own thread, which installs the hook, runs the message loop that Windows
@@ -25,9 +20,7 @@ class Win32KeyboardHook : public KeyboardHook {
   void remove_key_handler(std::uint64_t registration) override;
 
  private:
-  std::mutex _mutex;
-  std::uint64_t _last_registration = 0;
-  std::map<std::uint64_t, std::unique_ptr<HookThread>> _hooks;
+  KeyWatches _watches;
 };
 
 }  // namespace folivex

@@ -19,7 +19,7 @@
 namespace folivex {
 namespace {
 
-constexpr std::size_t BYTES_PER_PIXEL = 4;
+constexpr std::size_t BYTES_PER_PIXEL = ScreenImage::BYTES_PER_PIXEL;
 
 struct NamedKey {
   const char* name;
@@ -106,10 +106,7 @@ void send(INPUT* inputs, UINT count) {
 }  // namespace
 
 ScreenImage Win32ScreenInput::screenshot(int left, int top, int width, int height) {
-  if (width <= 0 || height <= 0) throw PlatformError(EMPTY_REGION_MESSAGE);
-  ScreenImage image{width, height,
-                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) *
-                                              static_cast<std::size_t>(height) * BYTES_PER_PIXEL)};
+  ScreenImage image = ScreenImage::black(width, height);
   // Each monitor's part separately: what lies on no monitor stays black, gaps included.
   const std::vector<RegionPart> parts = parts_on_monitors({left, top, width, height}, monitors());
   if (parts.empty()) return image;

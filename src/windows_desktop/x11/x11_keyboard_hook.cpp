@@ -36,15 +36,15 @@ std::uint8_t xinput_opcode(const XcbConnection& connection) {
 }
 
 xcb_keysym_t keysym_of(const std::string& key) {
-  if (key == "esc") return ESCAPE_KEYSYM;
-  throw PlatformError("キーボードの監視が知らないキーです: \"" + key + "\"");
+  if (key == ESCAPE_KEY) return ESCAPE_KEYSYM;
+  throw unknown_watched_key(key);
 }
 
 }  // namespace
 
 // One registration: a connection that selects raw key presses on the root, and the thread that
 // reads them and calls on_press. Destroying it stops and joins the thread.
-class KeyMonitor {
+class KeyMonitor : public KeyWatch {
  public:
   KeyMonitor(xcb_keysym_t keysym, std::function<void()> on_press)
       : _on_press(std::move(on_press)), _opcode(xinput_opcode(_connection)) {
@@ -69,7 +69,7 @@ class KeyMonitor {
     _thread = std::thread([this] { run(); });
   }
 
-  ~KeyMonitor() {
+  ~KeyMonitor() override {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(_wake, &one, sizeof one);
     _thread.join();
@@ -120,23 +120,11 @@ X11KeyboardHook::~X11KeyboardHook() = default;
 
 std::uint64_t X11KeyboardHook::add_key_handler(const std::string& key,
                                                std::function<void()> on_press) {
-  auto monitor = std::make_unique<KeyMonitor>(keysym_of(key), std::move(on_press));
-  const std::lock_guard lock(_mutex);
-  const std::uint64_t registration = ++_last_registration;
-  _monitors.emplace(registration, std::move(monitor));
-  return registration;
+  return _watches.add(std::make_unique<KeyMonitor>(keysym_of(key), std::move(on_press)));
 }
 
 void X11KeyboardHook::remove_key_handler(std::uint64_t registration) {
-  std::unique_ptr<KeyMonitor> monitor;
-  {
-    const std::lock_guard lock(_mutex);
-    const auto found = _monitors.find(registration);
-    if (found == _monitors.end()) return;
-    monitor = std::move(found->second);
-    _monitors.erase(found);
-  }
-  // Joined outside the lock, so other registrations can come and go meanwhile.
+  _watches.remove(registration);
 }
 
 }  // namespace folivex

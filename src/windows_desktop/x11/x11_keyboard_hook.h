@@ -2,16 +2,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "windows_desktop/keyboard_hook.h"
 
 namespace folivex {
-
-class KeyMonitor;
 
 // Key presses anywhere on the X display, from XInput 2 raw key events on the root window,
 // which arrive whichever client has the focus and even while one holds a keyboard grab. Each
@@ -26,9 +21,7 @@ class X11KeyboardHook : public KeyboardHook {
   void remove_key_handler(std::uint64_t registration) override;
 
  private:
-  std::mutex _mutex;
-  std::uint64_t _last_registration = 0;
-  std::map<std::uint64_t, std::unique_ptr<KeyMonitor>> _monitors;
+  KeyWatches _watches;
 };
 
 }  // namespace folivex

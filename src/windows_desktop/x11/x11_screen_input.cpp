@@ -16,7 +16,7 @@
 namespace folivex {
 namespace {
 
-constexpr std::size_t BYTES_PER_PIXEL = 4;
+constexpr std::size_t BYTES_PER_PIXEL = ScreenImage::BYTES_PER_PIXEL;
 constexpr std::uint8_t LEFT_BUTTON = 1;
 constexpr std::uint32_t ALL_PLANES = ~0u;
 
@@ -136,7 +136,7 @@ std::uint8_t* X11ScreenInput::shared_memory(std::size_t bytes) {
 }
 
 ScreenImage X11ScreenInput::screenshot(int left, int top, int width, int height) {
-  if (width <= 0 || height <= 0) throw PlatformError(EMPTY_REGION_MESSAGE);
+  ScreenImage image = ScreenImage::black(width, height);
   // GetImage fails for a rectangle that is not wholly on the screen: take the part that is;
   // the rest stays black. The size is asked anew, since RandR may have changed it. Edges in
   // 64 bits: left + width may pass INT_MAX.
@@ -150,9 +150,6 @@ ScreenImage X11ScreenInput::screenshot(int left, int top, int width, int height)
   const std::int64_t y0 = std::max<std::int64_t>(top, 0);
   const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{left} + width, root->width);
   const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{top} + height, root->height);
-  ScreenImage image{width, height,
-                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) *
-                                              static_cast<std::size_t>(height) * BYTES_PER_PIXEL)};
   if (x1 > x0 && y1 > y0) {
     // On the screen, so all four fit in 16 bits; the offsets into the image are below its size.
     copy_from_screen(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),

@@ -36,7 +36,7 @@
 #include "windows_desktop/win32/test_desktop.h"
 #include "windows_desktop/win32/win32_screen_input.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -707,4 +707,4 @@ TEST_F(WineHeldPdf, NewPdfGoesBesideTheOneAReaderHolds) {
 }
 
 }  // namespace
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

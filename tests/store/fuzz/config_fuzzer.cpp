@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const QTemporaryDir folder;
-  const auto problem = folivex::testing::check_settings_file(
+  const auto problem = folivex::test_support::check_settings_file(
       std::string_view(reinterpret_cast<const char*>(data), size),
       std::filesystem::path(folder.path().toStdString()));
   if (problem) {

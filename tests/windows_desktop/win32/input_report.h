@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // One line that tells the test about a message a test window received, or "" for a message of
 // no interest: "key <virtual key> <extended 0|1>", "down <x> <y>", "up <x> <y>" (screen
@@ -26,4 +26,4 @@ inline std::string describe_input(HWND window, UINT message, WPARAM wparam, LPAR
   }
 }
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // The book that folivex_test_window shows in its book mode: pages 1 to N of PAGE_WIDTH by
 // PAGE_HEIGHT pixels at the top left of its client area, with its own "次へ" button below them.
@@ -22,4 +22,4 @@ constexpr std::uint32_t book_pixel(int page, int x, int y) {
   return red << 16 | green << 8 | blue;
 }
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

@@ -5,7 +5,7 @@
 
 #include "windows_desktop/win32/input_report.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 namespace {
 
 constexpr auto PATIENCE = std::chrono::seconds(10);
@@ -237,4 +237,4 @@ void OtherProcessWindow::close() {
   _hwnd = nullptr;
 }
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // Waits up to 10 s for `condition`, serving this thread's windows meanwhile; true when it came
 // true.
@@ -110,4 +110,4 @@ class OtherProcessWindow {
   std::vector<std::string> _start_reports;
 };
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

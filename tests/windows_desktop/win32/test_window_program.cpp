@@ -27,11 +27,11 @@
 
 namespace {
 
-using folivex::testing::BUTTON_HEIGHT;
-using folivex::testing::BUTTON_TOP;
-using folivex::testing::BUTTON_WIDTH;
-using folivex::testing::PAGE_HEIGHT;
-using folivex::testing::PAGE_WIDTH;
+using folivex::test_support::BUTTON_HEIGHT;
+using folivex::test_support::BUTTON_TOP;
+using folivex::test_support::BUTTON_WIDTH;
+using folivex::test_support::PAGE_HEIGHT;
+using folivex::test_support::PAGE_WIDTH;
 
 constexpr int NEXT_BUTTON_ID = 1;
 
@@ -41,7 +41,8 @@ void report(const std::string& line) {
 }
 
 LRESULT CALLBACK on_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (const std::string line = folivex::testing::describe_input(window, message, wparam, lparam);
+  if (const std::string line =
+          folivex::test_support::describe_input(window, message, wparam, lparam);
       !line.empty()) {
     report(line);
   }
@@ -107,7 +108,7 @@ void paint_page(HWND window) {
   for (int y = 0; y < PAGE_HEIGHT; ++y) {
     for (int x = 0; x < PAGE_WIDTH; ++x) {
       book.pixels[static_cast<std::size_t>(y) * PAGE_WIDTH + static_cast<std::size_t>(x)] =
-          folivex::testing::book_pixel(book.page, x, y);
+          folivex::test_support::book_pixel(book.page, x, y);
     }
   }
   BITMAPINFO info{};

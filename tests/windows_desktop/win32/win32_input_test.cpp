@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "windows_desktop/platform_error.h"
+#include "windows_desktop/screenshot_regions.h"
 #include "windows_desktop/win32/screen_geometry.h"
 #include "windows_desktop/win32/test_desktop.h"
 #include "windows_desktop/win32/win32_keyboard_hook.h"
@@ -22,17 +23,14 @@
 namespace folivex {
 namespace {
 
-using testing::OtherProcessWindow;
-using testing::TestWindow;
-using testing::wait_until;
-using testing::WindowOptions;
-
-// Different in every pixel of a screen up to 2048 x 2048, and never black.
-std::uint32_t pattern(int x, int y) {
-  const std::uint32_t red = 0x80 | ((x >> 8) & 0x7) | (((y >> 8) & 0x7) << 3);
-  return red << 16 | static_cast<std::uint32_t>(y & 0xff) << 8 |
-         static_cast<std::uint32_t>(x & 0xff);
-}
+using test_support::expect_pixels;
+using test_support::OtherProcessWindow;
+using test_support::pattern;
+using test_support::Region;
+using test_support::screenshot_regions;
+using test_support::TestWindow;
+using test_support::wait_until;
+using test_support::WindowOptions;
 
 PixelRect virtual_desktop() {
   return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
@@ -59,14 +57,6 @@ std::uint32_t pixel_at(const ScreenImage& image, int x, int y) {
   return static_cast<std::uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
 }
 
-struct Region {
-  std::string name;
-  int left;
-  int top;
-  int width;
-  int height;
-};
-
 TEST(Win32Screenshot, GivesTheScreenPixelExactAndBlackPastItsEdges) {
   const PixelRect d = virtual_desktop();
   const int w = d.width;
@@ -79,42 +69,16 @@ TEST(Win32Screenshot, GivesTheScreenPixelExactAndBlackPastItsEdges) {
     return pixel_at(corner, 0, 0) == on_screen_pattern(d.left + w - 1, d.top + h - 1);
   })) << "the pattern did not reach the screen";
 
-  const int l = d.left;
-  const int t = d.top;
-  const Region regions[] = {
-      {"top left pixel", l, t, 1, 1},
-      {"bottom right pixel", l + w - 1, t + h - 1, 1, 1},
-      {"inside", l + 100, t + 50, 300, 200},
-      {"over the top left corner", l - 10, t - 20, 50, 60},
-      {"over the bottom right corner", l + w - 30, t + h - 40, 100, 100},
-      {"over the right edge", l + w - 1, t + 10, 2, 3},
-      {"wholly off the screen", l + w + 10, t + 5, 20, 20},
-      {"wholly above the screen", l + 5, t - 50, 20, 20},
-      {"the whole screen", l, t, w, h},
-      {"around the whole screen", l - 5, t - 7, w + 10, h + 14},
-      {"inside again, after a larger one", l + 640, t + 512, 3, 2},
-  };
-  for (const Region& r : regions) {
+  // The int range's ends are the neutral clipping's (screen_geometry_test).
+  for (const Region& r : screenshot_regions(d.left, d.top, w, h, false)) {
     SCOPED_TRACE(r.name);
-    const ScreenImage image = screen.screenshot(r.left, r.top, r.width, r.height);
-    ASSERT_EQ(image.width, r.width);
-    ASSERT_EQ(image.height, r.height);
-    ASSERT_EQ(image.bgrx.size(), static_cast<std::size_t>(r.width) * r.height * 4);
-    int wrong = 0;
-    for (int y = 0; y < r.height; ++y) {
-      for (int x = 0; x < r.width; ++x) {
-        const int sx = r.left + x;
-        const int sy = r.top + y;
-        const bool on_screen = sx >= l && sy >= t && sx < l + w && sy < t + h;
-        const std::uint32_t expected = on_screen ? on_screen_pattern(sx, sy) : 0;
-        const std::uint32_t got = pixel_at(image, x, y);
-        if (got != expected && ++wrong <= 3) {
-          ADD_FAILURE() << "pixel (" << sx << ", " << sy << ") is " << std::hex << got << " not "
-                        << expected;
-        }
-      }
-    }
-    EXPECT_EQ(wrong, 0);
+    expect_pixels(screen.screenshot(r.left, r.top, r.width, r.height), r,
+                  [&](std::int64_t x, std::int64_t y) -> std::optional<std::uint32_t> {
+                    if (x < d.left || y < d.top || x >= d.left + w || y >= d.top + h) {
+                      return std::nullopt;
+                    }
+                    return on_screen_pattern(static_cast<int>(x), static_cast<int>(y));
+                  });
   }
   EXPECT_THROW(screen.screenshot(0, 0, 0, 10), PlatformError);
   EXPECT_THROW(screen.screenshot(0, 0, 10, -1), PlatformError);
@@ -179,7 +143,7 @@ TEST(Win32Input, ClicksArriveAtExactCoordinatesCornersIncluded) {
 
 void bring_to_front(HWND window) {
   Win32WindowFunctions windows;
-  const std::uint64_t handle = testing::handle_of(window);
+  const std::uint64_t handle = test_support::handle_of(window);
   windows.set_foreground_window(handle);
   ASSERT_TRUE(wait_until([&] { return windows.get_foreground_window() == handle; }));
 }

@@ -19,10 +19,10 @@
 namespace folivex {
 namespace {
 
-using testing::OtherProcessWindow;
-using testing::TestWindow;
-using testing::wait_until;
-using testing::WindowOptions;
+using test_support::OtherProcessWindow;
+using test_support::TestWindow;
+using test_support::wait_until;
+using test_support::WindowOptions;
 
 constexpr std::uint32_t PROCESS_QUERY_LIMITED = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
 constexpr std::uint32_t PATH_UNITS = 32768;
@@ -71,7 +71,7 @@ std::vector<std::uint64_t> listed_among(const std::vector<std::uint64_t>& listed
 }
 
 std::string own_executable() {
-  return utf8_from_utf16(testing::own_executable());
+  return utf8_from_utf16(test_support::own_executable());
 }
 
 TEST(Win32Windows, ListsEveryTopLevelWindowTopFirstWithTitleAndProcess) {
@@ -118,7 +118,7 @@ TEST(Win32Windows, ProcessQueriesThatCannotBeAnsweredGiveNothing) {
   const std::string own = own_executable();
   const auto self = windows.open_process(PROCESS_QUERY_LIMITED, false, GetCurrentProcessId());
   ASSERT_TRUE(self.has_value());
-  const auto units = static_cast<std::uint32_t>(testing::own_executable().size());
+  const auto units = static_cast<std::uint32_t>(test_support::own_executable().size());
   struct Case {
     std::uint32_t buffer_units;
     std::optional<std::string> path;
@@ -249,7 +249,7 @@ TEST(Win32Windows, AMinimisedWindowIsRestoredAsItWasAndBroughtToTheFront) {
           titled(L"target", c.maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL));
     }
     const HWND target = c.other_process ? other->hwnd() : own->hwnd();
-    const std::uint64_t hwnd = testing::handle_of(target);
+    const std::uint64_t hwnd = test_support::handle_of(target);
     TestWindow in_front(titled(L"in front"));
     if (c.minimised) {
       ShowWindow(target, SW_MINIMIZE);

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace folivex::testing {
+namespace folivex::test_support {
 namespace {
 
 constexpr auto PATIENCE = std::chrono::seconds(10);
@@ -264,4 +264,4 @@ xcb_keycode_t TestClient::keycode(std::uint32_t keysym) {
   return codes ? codes.get()[0] : 0;
 }
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

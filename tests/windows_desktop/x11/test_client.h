@@ -12,7 +12,7 @@
 
 #include "windows_desktop/x11/xcb_connection.h"
 
-namespace folivex::testing {
+namespace folivex::test_support {
 
 // Whether the rig started a window manager (openbox) or none.
 bool window_manager_running();
@@ -93,4 +93,4 @@ class TestClient {
   std::uint8_t _xinput_opcode = 0;
 };
 
-}  // namespace folivex::testing
+}  // namespace folivex::test_support

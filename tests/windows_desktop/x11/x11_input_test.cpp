@@ -11,6 +11,7 @@
 
 #include "windows_desktop/desktop.h"
 #include "windows_desktop/platform_error.h"
+#include "windows_desktop/screenshot_regions.h"
 #include "windows_desktop/x11/test_client.h"
 #include "windows_desktop/x11/x11_facilities.h"
 #include "windows_desktop/x11/x11_screen_input.h"
@@ -18,16 +19,13 @@
 namespace folivex {
 namespace {
 
-using testing::TestClient;
-using testing::wait_until;
-using testing::WindowSpec;
-
-// Different in every pixel of a screen up to 2048 x 2048, and never black.
-std::uint32_t pattern(int x, int y) {
-  const std::uint32_t red = 0x80 | ((x >> 8) & 0x7) | (((y >> 8) & 0x7) << 3);
-  return red << 16 | static_cast<std::uint32_t>(y & 0xff) << 8 |
-         static_cast<std::uint32_t>(x & 0xff);
-}
+using test_support::expect_pixels;
+using test_support::pattern;
+using test_support::Region;
+using test_support::screenshot_regions;
+using test_support::TestClient;
+using test_support::wait_until;
+using test_support::WindowSpec;
 
 // An override-redirect window over the whole screen, which the window manager leaves alone.
 WindowSpec whole_screen(const TestClient& client, std::uint32_t event_mask = 0) {
@@ -47,17 +45,7 @@ int count_entries(const std::string& folder) {
   return count;
 }
 
-struct Region {
-  std::string name;
-  int left;
-  int top;
-  int width;
-  int height;
-};
-
 TEST(X11Screenshot, GivesTheScreenPixelExactAndBlackPastItsEdges) {
-  constexpr int MIN = std::numeric_limits<int>::min();
-  constexpr int MAX = std::numeric_limits<int>::max();
   TestClient client;
   const int w = client.screen_width();
   const int h = client.screen_height();
@@ -65,48 +53,13 @@ TEST(X11Screenshot, GivesTheScreenPixelExactAndBlackPastItsEdges) {
   client.paint(canvas, w, h, pattern);
   X11ScreenInput screen;
 
-  const Region regions[] = {
-      {"top left pixel", 0, 0, 1, 1},
-      {"bottom right pixel", w - 1, h - 1, 1, 1},
-      {"inside", 100, 50, 300, 200},
-      {"over the top left corner", -10, -20, 50, 60},
-      {"over the bottom right corner", w - 30, h - 40, 100, 100},
-      {"over the right edge", w - 1, 10, 2, 3},
-      {"wholly off the screen", w + 10, 5, 20, 20},
-      {"wholly above the screen", 5, -50, 20, 20},
-      {"the whole screen", 0, 0, w, h},
-      {"around the whole screen", -5, -7, w + 10, h + 14},
-      {"inside again, after a larger one", 640, 512, 3, 2},
-      // Edges at the ends of the int range: left + width must not wrap round.
-      {"at INT_MIN, off the screen", MIN, MIN, 4, 3},
-      {"ending at INT_MAX, off the screen", MAX - 4, MAX - 3, 4, 3},
-      {"INT_MIN columns and INT_MAX rows", MIN, MAX - 1, 2, 1},
-      {"a million columns from far left into the screen", -(1 << 20), 3, (1 << 20) + 7, 2},
-      {"empty after clipping: ends at the left edge", -5, 0, 5, 5},
-  };
-  for (const Region& r : regions) {
+  for (const Region& r : screenshot_regions(0, 0, w, h, true)) {
     SCOPED_TRACE(r.name);
-    const ScreenImage image = screen.screenshot(r.left, r.top, r.width, r.height);
-    ASSERT_EQ(image.width, r.width);
-    ASSERT_EQ(image.height, r.height);
-    ASSERT_EQ(image.bgrx.size(), static_cast<std::size_t>(r.width) * r.height * 4);
-    int wrong = 0;
-    for (int y = 0; y < r.height; ++y) {
-      for (int x = 0; x < r.width; ++x) {
-        const std::int64_t sx = std::int64_t{r.left} + x;
-        const std::int64_t sy = std::int64_t{r.top} + y;
-        const bool on_screen = sx >= 0 && sy >= 0 && sx < w && sy < h;
-        const std::uint32_t expected =
-            on_screen ? pattern(static_cast<int>(sx), static_cast<int>(sy)) : 0;
-        const std::uint8_t* p = &image.bgrx[(static_cast<std::size_t>(y) * r.width + x) * 4];
-        const std::uint32_t got = p[2] << 16 | p[1] << 8 | p[0];
-        if (got != expected && ++wrong <= 3) {
-          ADD_FAILURE() << "pixel (" << sx << ", " << sy << ") is " << std::hex << got << " not "
-                        << expected;
-        }
-      }
-    }
-    EXPECT_EQ(wrong, 0);
+    expect_pixels(screen.screenshot(r.left, r.top, r.width, r.height), r,
+                  [&](std::int64_t x, std::int64_t y) -> std::optional<std::uint32_t> {
+                    if (x < 0 || y < 0 || x >= w || y >= h) return std::nullopt;
+                    return pattern(static_cast<int>(x), static_cast<int>(y));
+                  });
   }
 }
 

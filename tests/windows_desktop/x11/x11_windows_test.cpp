@@ -27,10 +27,10 @@ extern char** environ;
 namespace folivex {
 namespace {
 
-using testing::TestClient;
-using testing::wait_until;
-using testing::window_manager_running;
-using testing::WindowSpec;
+using test_support::TestClient;
+using test_support::wait_until;
+using test_support::window_manager_running;
+using test_support::WindowSpec;
 
 constexpr std::uint32_t XK_LEFT = 0xff51;
 constexpr std::uint32_t XK_RIGHT = 0xff53;

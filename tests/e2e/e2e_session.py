@@ -1,0 +1,365 @@
+"""What the end-to-end test and the demo share: a private X display's windows seen through
+xdotool, the viewer (feh) and folivex driven as a user drives them, and the checks of a run's
+page files and PDF. Imported by tests/e2e/e2e_test.py and scripts/demo_driver.py.
+"""
+
+import csv
+import dataclasses
+import glob
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+from PIL import Image, ImageDraw, ImageGrab
+
+BOOK_TITLE = "テスト本 e2e"  # non-ASCII on purpose: the title travels as UTF-8
+VIEWER_POSITION = (620, 80)  # the 1280-pixel screen holds it and the main window side by side
+PAGE_SIZE = (320, 240)
+SPREAD_SIZE = (641, 240)  # odd: the right half is one column wider
+FOCUS_LOST_MESSAGE = "対象ウィンドウからフォーカスが移動したため中断しました"
+BOOK_END_MESSAGE = "ページが変わらなくなったため、{} ページで終了しました"
+REPEAT_WARNING = "{} は前のページと同じです"
+BOX_TITLES = ("完了", "中断", "エラー")  # the boxes that end a run
+SETTLE_SECONDS = 1.0  # the run's fixed wait after bringing the viewer to the front
+
+
+class Failure(Exception):
+    pass
+
+
+@dataclasses.dataclass(frozen=True)
+class Case:
+    count: int
+    method: str = "keyboard"
+    key: str = "Right"
+    interval: str = "1.0"  # feh has drawn the turned page by then, also on a busy machine
+    split_order: str = ""  # "" = no splitting; else a two-page-spread book
+    book_length: int = 0  # book pages (or spreads); 0 = as many as the run takes
+    stop: str = ""  # "", "escape" or "close_viewer": what the user does after the first turn
+
+
+
+def run(*command):
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failure(f"{' '.join(command)} failed with {done.returncode}: {done.stderr}")
+    return done.stdout
+
+
+def wait_for(what, probe, timeout=30.0):
+    """Polls probe until it gives something true, which it returns."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(0.05)
+
+
+def search(*criteria):
+    """Visible windows that xdotool finds; it gives status 1 when there are none."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", *criteria],
+                           capture_output=True, text=True).stdout
+    return found.split()
+
+
+def windows_named(pattern):
+    return search("--name", pattern)
+
+
+def window_name(window):
+    return run("xdotool", "getwindowname", window).strip()
+
+
+def client_rect(window):
+    """(left, top, right, bottom) of the window's inside on the screen."""
+    info = run("xwininfo", "-id", window)
+    value = {key: int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+             for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+    left, top = value["Absolute upper-left X"], value["Absolute upper-left Y"]
+    return (left, top, left + value["Width"], top + value["Height"])
+
+
+def frame_rect(window):
+    """The window with the window manager's decoration around it."""
+    left, top, right, bottom = client_rect(window)
+    extents = run("xprop", "-id", window, "_NET_FRAME_EXTENTS")
+    e_left, e_right, e_top, e_bottom = (int(n) for n in re.findall(r"\d+", extents.split("=")[1]))
+    return (left - e_left, top - e_top, right + e_right, bottom + e_bottom)
+
+
+def grab(rect=None):
+    return ImageGrab.grab(bbox=rect, xdisplay=os.environ["DISPLAY"]).convert("RGB")
+
+
+def differing_pixels(a, b):
+    if a.size != b.size:
+        return f"size {a.size[0]}x{a.size[1]} instead of {b.size[0]}x{b.size[1]}"
+    pixels = sum(1 for p, q in zip(a.getdata(), b.getdata()) if p != q)
+    return f"{pixels} pixels differ" if pixels else ""
+
+
+def make_book(folder, length, size):
+    """RGB pages whose content differs everywhere: a colour, blocks and a number of their own."""
+    os.makedirs(folder)
+    pages = []
+    for number in range(1, length + 1):
+        rnd = random.Random(number)
+        colour = lambda: tuple(rnd.randrange(256) for _ in range(3))
+        page = Image.new("RGB", size, colour())
+        draw = ImageDraw.Draw(page)
+        for _ in range(60):
+            x, y = rnd.randrange(size[0]), rnd.randrange(size[1])
+            draw.rectangle((x, y, x + rnd.randrange(60), y + rnd.randrange(60)), fill=colour())
+        for x in (10, size[0] // 2 + 10):
+            draw.text((x, 10), f"page {number}", fill=(0, 0, 0))
+        path = os.path.join(folder, f"page_{number:02}.png")
+        page.save(path)
+        pages.append(path)
+    return pages
+
+
+def pages_of_run(book, case):
+    """The pages the run should produce from the book, in order."""
+    images = [Image.open(path).convert("RGB") for path in book]
+    if not case.split_order:
+        return images[:case.count]
+    pages = []
+    for spread in images:
+        width, height = spread.size
+        left = spread.crop((0, 0, width // 2, height))
+        right = spread.crop((width // 2, 0, width, height))
+        pages += [right, left] if case.split_order == "右→左" else [left, right]
+    return pages[:case.count]
+
+
+class Viewer:
+    """feh showing the book at 1:1 in a window of the page's size; arrows and clicks turn pages."""
+
+    def __init__(self, book, key, work, title=BOOK_TITLE):
+        width, height = Image.open(book[0]).size
+        # "Left" turns to the previous image: list the book backwards and start at its first page.
+        files = book if key == "Right" else book[::-1]
+        # A private configuration folder keeps the user's own feh bindings out.
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "viewer-config"))
+        self._start(["feh", "--title", title, "--geometry",
+                     f"{width}x{height}+{VIEWER_POSITION[0]}+{VIEWER_POSITION[1]}",
+                     "--start-at", book[0], *files], env, title, book[0], (width, height))
+
+    def _start(self, command, env, title, first_page, size):
+        self.title = title
+        self.process = subprocess.Popen(command, env=env)
+        try:
+            # By process: xdotool cannot match a title that is not ASCII.
+            self.window = wait_for("the viewer's window",
+                                   lambda: search("--pid", str(self.process.pid)))[0]
+            self.executable = os.readlink(f"/proc/{self.process.pid}/exe")
+            left, top, _, _ = client_rect(self.window)
+            self.rect = (left, top, left + size[0], top + size[1])  # the page at the top left
+            first = Image.open(first_page).convert("RGB")
+            wait_for("the viewer to show the first page at 1:1", lambda: self.shows(first))
+        except BaseException:
+            self.close()
+            raise
+
+    def shows(self, page):
+        return not differing_pixels(grab(self.rect), page)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+
+class PageViewer(Viewer):
+    """The project's own viewer (tests/viewer): Right turns forward, its "next" button too."""
+
+    def __init__(self, program, work, case, title=BOOK_TITLE, extra=()):
+        options = ["--pages", str(case.book), "--size", f"{PAGE_SIZE[0]}x{PAGE_SIZE[1]}"]
+        folder = os.path.join(work, "book")
+        run(program, *options, "--save-book", folder)
+        self.book = sorted(glob.glob(os.path.join(folder, "page_*.png")))
+        options += ["--title", title, "--position", f"{VIEWER_POSITION[0]},{VIEWER_POSITION[1]}",
+                    "--render-delay", str(case.delay), "--placeholder", case.placeholder,
+                    "--animation", str(case.animation), "--bands", str(case.bands)]
+        if case.bounce:
+            options.append("--bounce")
+        if case.ignore:
+            options += ["--ignore-key", case.ignore]
+        options += extra
+        self._start([program, *options], dict(os.environ), title, self.book[0], PAGE_SIZE)
+
+
+class Folivex:
+    """The real program, copied into a folder of its own with a settings file beside it."""
+
+    def __init__(self, binary, folder, record=None):
+        os.makedirs(folder)
+        self.program = shutil.copy(binary, folder)
+        self.config_path = os.path.join(folder, "config.csv")
+        if record:
+            with open(self.config_path, "w", encoding="utf-8", newline="") as f:
+                csv.writer(f, lineterminator="\r\n").writerow(record)
+        self.log_path = os.path.join(folder, "folivex.log")
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen([self.program], stdout=log, stderr=log, cwd=folder)
+        try:
+            self.window = wait_for("the main window", self._main_window)
+        except BaseException as failure:
+            self.__exit__(type(failure))
+            raise
+
+    def _main_window(self):
+        if self.process.poll() is not None:
+            raise Failure(f"folivex ended with {self.process.returncode} at start-up")
+        if windows_named("^設定$"):
+            raise Failure("folivex warned that it could not load its settings")
+        found = windows_named("^Folivex$")
+        return found[0] if found else None
+
+    def log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+    def start_button_centre(self):
+        """Where "開始" is, or None while the window is not drawn yet (it is black until then).
+
+        The button is stretched over the width just above the 420-pixel progress bar: a column
+        right of the bar meets the button's two dark borders with its light face between them.
+        """
+        left, top, right, bottom = client_rect(self.window)
+        column = grab((right - 12, top, right - 11, bottom))
+        shades = [sum(column.getpixel((0, y))) // 3 for y in range(column.height)]
+        borders = [y for y, shade in enumerate(shades) if shade < 200]
+        for upper, lower in reversed(list(zip(borders, borders[1:]))):
+            if lower - upper > 10:
+                return ((left + right) // 2, top + (upper + lower) // 2)
+        return None
+
+    def click_start(self):
+        x, y = wait_for("the start button to be drawn", self.start_button_centre)
+        run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def wait_for_box(self, timeout):
+        pattern = "^(" + "|".join(BOX_TITLES) + ")$"
+        box = wait_for("a message box", lambda: windows_named(pattern), timeout)[0]
+        return box, window_name(box)
+
+    def close_box(self, box):
+        run("xdotool", "windowactivate", "--sync", box, "key", "Return")
+        wait_for("the message box to close", lambda: box not in windows_named("."))
+
+    def close(self):
+        """Closes the main window as its close button does and waits for the program to end."""
+        run("wmctrl", "-F", "-c", "Folivex")
+        try:
+            code = self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise Failure("folivex did not end after its window was closed")
+        if code != 0:
+            raise Failure(f"folivex ended with exit code {code}")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, failure, *_):
+        if failure:
+            # What the user would have seen, next to the program's own output.
+            grab().save(os.path.join(os.path.dirname(self.log_path), "screen.png"))
+            print(f"--- folivex's output:\n{self.log()}", file=sys.stderr)
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def settings_record(case, folivex_output, viewer, wait=False):
+    left, top, right, bottom = viewer.rect
+    click_point = f"{(left + right) // 2},{(top + bottom) // 2}" if case.method == "click" else ""
+    return [folivex_output, case.key, str(case.count), case.interval,
+            "True" if case.split_order else "False", case.split_order or "右→左",
+            "False", "", f"{left},{top},{right},{bottom}", case.method, click_point,
+            viewer.title, viewer.executable] + (["True"] if wait else [])
+
+
+def check_pages(files, expected, what):
+    for number, (path, page) in enumerate(zip(files, expected), start=1):
+        difference = differing_pixels(Image.open(path).convert("RGB"), page)
+        if difference:
+            raise Failure(f"{what} {number} ({os.path.basename(path)}) is not the expected page "
+                          f"{number}: {difference}")
+
+
+def check_pdf(pdf, expected, work):
+    """Every page of the PDF holds exactly the expected page's pixels, one page per image."""
+    info = run("pdfinfo", "-f", "1", "-l", str(len(expected) + 1), pdf)
+    sizes = [(float(w), float(h))
+             for w, h in re.findall(r"Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts", info)]
+    # The pages keep their size on the screen, which sets no Xft.dpi here: 96 pixels an inch.
+    want = [(page.width * 72 / 96, page.height * 72 / 96) for page in expected]
+    if len(sizes) != len(want) or any(abs(a - b) > 0.01 for size, wanted in zip(sizes, want)
+                                      for a, b in zip(size, wanted)):
+        raise Failure(f"PDF page sizes {sizes} in points are not the pages' sizes at 96 dpi {want}")
+    listing = run("pdfimages", "-list", pdf).splitlines()[2:]
+    image_pages = [int(line.split()[0]) for line in listing]
+    if image_pages != list(range(1, len(expected) + 1)):
+        raise Failure(f"the PDF's images lie on pages {image_pages}")
+    run("pdfimages", "-png", pdf, os.path.join(work, "pdf"))
+    check_pages(sorted(glob.glob(os.path.join(work, "pdf-*.png"))), expected, "PDF page")
+
+
+def capture_folder(output):
+    folders = glob.glob(os.path.join(output, "captures_*"))
+    if len(folders) != 1:
+        raise Failure(f"{len(folders)} capture folders in {output} instead of one")
+    return folders[0]
+
+
+def page_files(folder):
+    return sorted(os.listdir(folder))
+
+
+def expect_names(folder, count):
+    names = page_files(folder)
+    expected = [f"cap_{n:04}.png" for n in range(1, count + 1)]
+    if names != expected:
+        raise Failure(f"the capture folder holds {names} instead of {expected}")
+
+
+def run_to_box(folivex, viewer, stop, ready, timeout, pause=0.0):
+    """Clicks 開始; for a `stop` ("escape" or "close_viewer") waits until `ready` (what, probe)
+    holds and `pause` seconds more and does it; waits for the box that ends the run, checks its title and that the
+    settings file is what the run started from, and gives the seconds from the click to the box.
+    """
+    with open(folivex.config_path, "rb") as f:
+        settings = f.read()
+    folivex.click_start()
+    started = time.monotonic()
+    if stop:
+        wait_for(*ready)
+        time.sleep(pause)
+        if stop == "escape":
+            run("xdotool", "key", "Escape")
+        else:
+            viewer.close()
+    box, title = folivex.wait_for_box(timeout=timeout)
+    elapsed = time.monotonic() - started
+    folivex.close_box(box)
+    want_title = {"": "完了", "escape": "中断", "close_viewer": "エラー"}[stop]
+    if title != want_title:
+        raise Failure(f'the run ended with the box "{title}" instead of "{want_title}"')
+    with open(folivex.config_path, "rb") as f:
+        if f.read() != settings:
+            raise Failure("the settings saved at the start differ from the ones loaded")
+    return elapsed

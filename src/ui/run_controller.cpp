@@ -18,10 +18,21 @@
 
 namespace folivex {
 
+namespace {
+constexpr const char* PDF_FILE_NAME = "cap_output.pdf";
+}  // namespace
+
 std::string completion_text(const CaptureResult& result) {
   std::string text = result.book_ended ? "ページが変わらなくなったため、" +
                                              std::to_string(result.pages) + " ページで終了しました"
                                        : "PDF作成完了";
+  // The reader that holds the earlier PDF open would otherwise hide where the new one went.
+  if (const std::string name = path_to_utf8(result.pdf.filename());
+      !name.empty() && name != PDF_FILE_NAME) {
+    text += "\n\n" + std::string(PDF_FILE_NAME) +
+            " は他のアプリが開いているため置き換えられませんでした。新しいPDFは " + name +
+            " として保存しました";
+  }
   if (!result.unrecognised.empty()) {
     text += "\n\n文字を認識できなかったページ（文字なしでPDFに入れました）:";
     for (const std::string& page : result.unrecognised) text += "\n" + page;

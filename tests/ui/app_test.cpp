@@ -468,6 +468,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"BookEnded",
                 {Action::Kind::RETURN, 0, CaptureResult{"out/cap_output.pdf", 7, true}},
                 {"information", "完了", "ページが変わらなくなったため、7 ページで終了しました"}},
+        EndCase{"PdfKeptBesideAHeldOne",
+                {Action::Kind::RETURN, 0, CaptureResult{"out/cap_output (2).pdf", 3}},
+                {"information", "完了",
+                 "PDF作成完了\n\ncap_output.pdf は他のアプリが開いているため置き換えられません"
+                 "でした。新しいPDFは cap_output (2).pdf として保存しました"}},
         EndCase{"Failed",
                 {Action::Kind::FAIL, 0, std::nullopt,
                  "対象ウィンドウからフォーカスが移動したため中断しました"},

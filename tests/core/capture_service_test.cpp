@@ -645,7 +645,11 @@ TEST_F(CaptureRun, FailedSaveEndsTheRunAtTheNextCancelPointKeepingEarlierPages) 
   desktop.hooks["capture#2"] = [this] {
     fs::create_directory(capture_folders().at(0) / "cap_0002.png");
   };
-  EXPECT_THAT(test_support::thrown_message<FileSystemError>([&] { run(settings("3")); }),
+  // The message names the capture folder, which exists only once the run has started.
+  const std::optional<std::string> message =
+      test_support::thrown_message<FileSystemError>([&] { run(settings("3")); });
+  ASSERT_EQ(capture_folders().size(), 1u);
+  EXPECT_THAT(message,
               Optional(StartsWith("画像を保存できません: " +
                                   (capture_folders().at(0) / "cap_0002.png").string() + ": ")));
   EXPECT_EQ(desktop.count_of("capture"), 2);

@@ -25,7 +25,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the checkout
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e_test import Failure, run, wait_for, windows_named  # noqa: E402
+from e2e_session import Failure, run, wait_for, windows_named  # noqa: E402
 
 APP_DATA = os.path.join(".local", "share", "Folivex")  # Qt's AppDataLocation under HOME
 

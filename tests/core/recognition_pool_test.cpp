@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 WorkerCommand fake_worker(std::chrono::milliseconds timeout = 10s) {
-  return WorkerCommand{path_from_utf8(FAKE_RECOGNITION_WORKER), {}, timeout, "/データ/tessdata"};
+  return WorkerCommand{
+      path_from_utf8(FAKE_RECOGNITION_WORKER), {}, timeout, path_from_utf8("/データ/tessdata")};
 }
 
 std::string first_word(const RecognitionOutcome& outcome) {

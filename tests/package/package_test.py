@@ -133,8 +133,9 @@ def check(build_dir, work):
     if save_dir != os.path.join(data, "pdfOutput"):
         raise Failure(f"the saved output folder is {save_dir}, not the one in {data}")
     beside = sorted(os.listdir(program_dir))
-    if beside != ["folivex"]:
-        raise Failure(f"usr/bin holds {beside} after the run instead of folivex alone")
+    # The program and its recognition worker, and nothing the run wrote.
+    if beside != ["folivex", "folivex-ocr"]:
+        raise Failure(f"usr/bin holds {beside} after the run instead of the two programs alone")
 
 
 def main():

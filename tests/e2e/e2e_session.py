@@ -208,6 +208,10 @@ class Folivex:
     def __init__(self, binary, folder, record=None):
         os.makedirs(folder)
         self.program = shutil.copy(binary, folder)
+        # The recognition worker, which the program looks for beside itself.
+        worker = os.path.join(os.path.dirname(binary), "folivex-ocr")
+        if os.path.exists(worker):
+            shutil.copy(worker, folder)
         self.config_path = os.path.join(folder, "config.csv")
         if record:
             with open(self.config_path, "w", encoding="utf-8", newline="") as f:
@@ -284,13 +288,17 @@ class Folivex:
             self.process.wait()
 
 
-def settings_record(case, folivex_output, viewer, wait=False):
+def settings_record(case, folivex_output, viewer, wait=False, recognition=""):
+    """The settings file's fields; `recognition` (jpn, jpn_vert or eng) ticks 文字認識."""
     left, top, right, bottom = viewer.rect
     click_point = f"{(left + right) // 2},{(top + bottom) // 2}" if case.method == "click" else ""
-    return [folivex_output, case.key, str(case.count), case.interval,
-            "True" if case.split_order else "False", case.split_order or "右→左",
-            "False", "", f"{left},{top},{right},{bottom}", case.method, click_point,
-            viewer.title, viewer.executable] + (["True"] if wait else [])
+    record = [folivex_output, case.key, str(case.count), case.interval,
+              "True" if case.split_order else "False", case.split_order or "右→左",
+              "False", "", f"{left},{top},{right},{bottom}", case.method, click_point,
+              viewer.title, viewer.executable]
+    if recognition:
+        return record + ["True" if wait else "False", recognition]
+    return record + (["True"] if wait else [])
 
 
 def check_pages(files, expected, what):

@@ -6,7 +6,8 @@
                                                (with PAGE_VIEWER, also waiting for changes)
 
 The cases of CASES capture from feh, those of VIEWER_CASES from the project's own page viewer
-(tests/viewer), which can draw late, show a placeholder, animate a turn and ignore keys.
+(tests/viewer), which can draw late, show a placeholder, animate a turn and ignore keys;
+those of RECOGNITION_CASES capture pages of English text from feh with 文字認識 ticked.
 Runs on the X display in DISPLAY with a window manager; tests/tools/with_x11_display.sh
 provides a private one. Needs feh, xdotool, wmctrl, xwininfo, poppler-utils and python3-pil.
 """
@@ -44,10 +45,16 @@ from e2e_session import (  # noqa: E402 (beside this file, after the setting abo
     make_book,
     page_files,
     pages_of_run,
+    run,
     run_to_box,
     settings_record,
     wait_for,
 )
+
+# The recognition fixtures and measures, beside the command line's tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ocr"))
+import fixtures  # noqa: E402
+from make_pdf_test import MAX_CER, cer  # noqa: E402
 
 CASES = {
     "keyboard_right": Case(count=10),
@@ -185,6 +192,104 @@ def run_viewer_case(binary, viewer_program, case, work):
         folivex.close()
 
 
+@dataclasses.dataclass(frozen=True)
+class RecognitionCase:
+    count: int
+    interval: str
+    stop: str = ""  # "" or "escape": Esc half a second after the last page file is written
+
+
+RECOGNITION_CASES = {
+    # English pages of known text, 文字認識 ticked in the settings with English.
+    "recognition": RecognitionCase(count=3, interval="1.0"),
+    # Pages turned faster than the engine reads them: Esc comes while it still reads.
+    "recognition_escape": RecognitionCase(count=4, interval="0.3", stop="escape"),
+}
+TEXT_PAGE_SIZE = (640, 360)
+
+
+def text_book(folder, count):
+    """Pages of English prose, each starting further into the text; gives their files and
+    lines."""
+    os.makedirs(folder)
+    words = " ".join(fixtures.ENGLISH).split()
+    paths, sources = [], []
+    for number in range(1, count + 1):
+        shift = 11 * number % len(words)
+        image, lines = fixtures.english_page(words[shift:] + words[:shift], *TEXT_PAGE_SIZE)
+        paths.append(os.path.join(folder, f"page_{number:02}.png"))
+        image.save(paths[-1])
+        sources.append("\n".join(lines))
+    return paths, sources
+
+
+def check_text(text, sources, what):
+    pages = text.split("\f")
+    if len(pages) != len(sources):
+        raise Failure(f"{what}: {len(pages)} pages of text for {len(sources)} pages")
+    for number, (read, source) in enumerate(zip(pages, sources), 1):
+        rate = cer(read, source, False)
+        print(f"{what}, page {number}: CER {rate:.3f}")
+        if rate > MAX_CER["eng"]:
+            raise Failure(f"{what}, page {number}: CER {rate:.3f} over {MAX_CER['eng']}; "
+                          f"read:\n{read}")
+
+
+def workers_left(folivex):
+    """Recognition workers started from the program's folder that still run."""
+    worker = os.path.join(os.path.dirname(folivex.program), "folivex-ocr")
+    left = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink(f"/proc/{pid}/exe") == worker:
+                left.append(pid)
+        except OSError:
+            pass  # ended meanwhile, or not ours to read
+    return left
+
+
+def run_recognition_case(binary, case, work):
+    book, sources = text_book(os.path.join(work, "book"), case.count)
+    expected = [Image.open(path).convert("RGB") for path in book]
+    app = os.path.join(work, "app")
+    output = os.path.join(app, "pdfOutput")
+    pdf = os.path.join(output, "cap_output.pdf")
+    text_file = os.path.join(output, "cap_output.txt")
+    keys = Case(count=case.count, interval=case.interval)
+    with (Viewer(book, keys.key, work) as viewer,
+          Folivex(binary, app, settings_record(keys, output, viewer, recognition="eng"))
+          as folivex):
+        earlier = b"%PDF-1.4\n% an earlier book\n"
+        if case.stop:
+            os.makedirs(output, exist_ok=True)
+            with open(pdf, "wb") as f:
+                f.write(earlier)
+        last = lambda: glob.glob(os.path.join(output, "*", f"cap_{case.count:04}.png"))
+        elapsed = run_to_box(folivex, viewer, case.stop, ("the last page file", last),
+                             timeout=120 + case.count * float(case.interval), pause=0.5)
+        folder = capture_folder(output)
+        expect_names(folder, case.count)
+        check_pages([os.path.join(folder, name) for name in page_files(folder)], expected,
+                    "page file")
+        if case.stop:
+            with open(pdf, "rb") as f:
+                if f.read() != earlier:
+                    raise Failure("the earlier cap_output.pdf changed")
+            if os.path.exists(text_file):
+                raise Failure("a stopped run wrote cap_output.txt")
+            wait_for("the recognition workers to end", lambda: not workers_left(folivex), 10)
+        else:
+            check_pdf(pdf, expected, work)
+            # pdftotext ends every page with a form feed, the last one too.
+            layer = run("pdftotext", "-enc", "UTF-8", pdf, "-").removesuffix("\f")
+            check_text(layer, sources, "pdftotext")
+            with open(text_file, "rb") as f:
+                check_text(f.read().decode("utf-8"), sources, "cap_output.txt")
+            print(f"figures: {case.count} pages recognised, {elapsed:.2f} s from the click on "
+                  f"開始 to 完了 at an interval of {case.interval} s")
+        folivex.close()
+
+
 def union(*rects):
     return (min(r[0] for r in rects), min(r[1] for r in rects),
             max(r[2] for r in rects), max(r[3] for r in rects))
@@ -243,11 +348,15 @@ def main():
         task = lambda work: save_screenshots(os.path.abspath(args[0]), args[2], work, viewer)
     elif len(args) == 2 and args[1] in CASES:
         task = lambda work: run_case(os.path.abspath(args[0]), CASES[args[1]], work)
+    elif len(args) == 2 and args[1] in RECOGNITION_CASES:
+        task = lambda work: run_recognition_case(os.path.abspath(args[0]),
+                                                 RECOGNITION_CASES[args[1]], work)
     elif len(args) == 3 and args[1] in VIEWER_CASES:
         task = lambda work: run_viewer_case(os.path.abspath(args[0]), os.path.abspath(args[2]),
                                             VIEWER_CASES[args[1]], work)
     else:
-        sys.exit(f"usage: {sys.argv[0]} FOLIVEX {{{'|'.join(CASES)}|--screenshots DIR [VIEWER]}}\n"
+        sys.exit(f"usage: {sys.argv[0]} FOLIVEX {{{'|'.join([*CASES, *RECOGNITION_CASES])}"
+                 f"|--screenshots DIR [VIEWER]}}\n"
                  f"       {sys.argv[0]} FOLIVEX {{{'|'.join(VIEWER_CASES)}}} PAGE_VIEWER")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))  # run the clean-ups on a time-out
     work = tempfile.mkdtemp(prefix="folivex-e2e.")

@@ -88,6 +88,44 @@ def english(size=20, width=900):
     return image, lines, draw.textbbox((MARGIN, MARGIN), lines[0].split()[0], font=font)
 
 
+def english_page(words, width, height, size=20):
+    """As many of WORDS as fill a page of WIDTH x HEIGHT, set in lines; gives the page and its
+    lines. Pages of one size for a viewer to show as a book."""
+    font = ImageFont.truetype(LATIN_FONT, size)
+    advance = round(size * 1.6)
+    lines, line = [], ""
+    for word in words:
+        candidate = (line + " " + word).strip()
+        if font.getlength(candidate) > width - 2 * MARGIN and line:
+            if 2 * MARGIN + (len(lines) + 1) * advance > height:
+                break
+            lines.append(line)
+            line = word
+        else:
+            line = candidate
+    else:
+        lines.append(line)
+    image = Image.new("RGB", (width, height), "white")
+    draw = ImageDraw.Draw(image)
+    for row, text in enumerate(lines):
+        draw.text((MARGIN, MARGIN + row * advance), text, font=font, fill="black")
+    return image, lines
+
+
+def japanese_page(text, width, height, size=20):
+    """As much of TEXT as fills a page of WIDTH x HEIGHT in horizontal lines; gives the page and
+    its lines."""
+    font = ImageFont.truetype(CJK_FONT, size, index=CJK_FONT_INDEX)
+    advance = round(size * 1.75)
+    per_line = (width - 2 * MARGIN) // size
+    lines = chunks(text, per_line)[:(height - 2 * MARGIN) // advance]
+    image = Image.new("RGB", (width, height), "white")
+    draw = ImageDraw.Draw(image)
+    for row, line in enumerate(lines):
+        draw.text((MARGIN, MARGIN + row * advance), line, font=font, fill="black")
+    return image, lines
+
+
 FIXTURES = {
     "jpn_h16": lambda: horizontal_japanese(16),
     "jpn_h24": lambda: horizontal_japanese(24),

@@ -28,7 +28,8 @@ class WindowFunctions {
   virtual bool is_iconic(std::uint64_t hwnd) = 0;
   // ShowWindow(hwnd, SW_RESTORE); the result is not reported.
   virtual void show_window_restore(std::uint64_t hwnd) = 0;
-  // SetForegroundWindow; the result is not reported and nothing waits for it to take effect.
+  // SetForegroundWindow, with the window put on top of the others as Windows does; the result is
+  // not reported and nothing waits for it to take effect.
   virtual void set_foreground_window(std::uint64_t hwnd) = 0;
   // GetForegroundWindow; 0 when no window has the focus.
   virtual std::uint64_t get_foreground_window() = 0;

@@ -55,6 +55,11 @@ void Win32WindowFunctions::show_window_restore(std::uint64_t hwnd) {
 
 void Win32WindowFunctions::set_foreground_window(std::uint64_t hwnd) {
   SetForegroundWindow(to_hwnd(hwnd));
+  // Windows puts the new foreground window on top, Wine's virtual desktop does not: there the
+  // program's own window, centred over the target at 150 %, would stay in the captured pages.
+  // Posted to the window's thread, so that a target that does not answer cannot hold the run.
+  SetWindowPos(to_hwnd(hwnd), HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
 }
 
 std::uint64_t Win32WindowFunctions::get_foreground_window() {

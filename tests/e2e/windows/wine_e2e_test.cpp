@@ -62,9 +62,6 @@ constexpr POINT WINDOW_BUTTON{40, 178};
 
 // The display scalings the overlay and capture cases run at, as the desktop's DPI.
 constexpr int DPIS[] = {96, 144, 192};
-// At 144 and 192 dpi the main window lies over the viewer's page and still shows in the
-// captured pages (its 参照 button): the scaled capture runs wait until that is mended.
-constexpr int CAPTURE_DPIS[] = {96};
 
 constexpr int DESKTOP_WIDTH = 1920;
 constexpr int DESKTOP_HEIGHT = 1080;
@@ -663,7 +660,7 @@ INSTANTIATE_TEST_SUITE_P(
                           RunCase{L"escape", "keyboard", "60", Stop::ESCAPE, L"中断", 1, false},
                           RunCase{L"viewer_closed", "keyboard", "5", Stop::CLOSE_VIEWER, L"エラー",
                                   1, false}),
-        ::testing::ValuesIn(CAPTURE_DPIS)),
+        ::testing::ValuesIn(DPIS)),
     [](const ::testing::TestParamInfo<std::tuple<RunCase, int>>& run) {
       return utf8(std::get<0>(run.param).name) + "_" + dpi_name(std::get<1>(run.param));
     });

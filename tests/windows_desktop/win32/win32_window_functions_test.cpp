@@ -208,15 +208,32 @@ TEST(Win32Windows, TellsWhetherAWindowExistsIsMinimisedAndIsVisible) {
   }
 }
 
-// SetForegroundWindow does not raise the window under Wine's virtual desktop, as it does on
-// Windows: only the foreground is tested here.
-TEST(Win32Windows, TheForegroundMovesBetweenProcesses) {
+// True when `upper` lies above `lower` on the desktop.
+bool lies_above(HWND upper, HWND lower) {
+  for (HWND window = GetTopWindow(nullptr); window != nullptr;
+       window = GetWindow(window, GW_HWNDNEXT)) {
+    if (window == upper) return true;
+    if (window == lower) return false;
+  }
+  return false;
+}
+
+// The two windows overlap, so that the one left below would show through the other in a
+// screenshot: the foreground window is the one on top too, which Wine's virtual desktop does not
+// do by itself.
+TEST(Win32Windows, TheForegroundMovesBetweenProcessesAndTheWindowComesOnTop) {
   Win32WindowFunctions windows;
   TestWindow own(titled(L"own"));
-  OtherProcessWindow other(L"other");
-  for (const std::uint64_t target : {own.handle(), other.handle(), own.handle()}) {
+  OtherProcessWindow other(L"other", L"normal", 150, 120);
+  const struct {
+    HWND target;
+    HWND other;
+  } turns[] = {{own.hwnd(), other.hwnd()}, {other.hwnd(), own.hwnd()}, {own.hwnd(), other.hwnd()}};
+  for (const auto& turn : turns) {
+    const std::uint64_t target = test_support::handle_of(turn.target);
     windows.set_foreground_window(target);
     EXPECT_TRUE(wait_until([&] { return windows.get_foreground_window() == target; }));
+    EXPECT_TRUE(wait_until([&] { return lies_above(turn.target, turn.other); }));
   }
 }
 

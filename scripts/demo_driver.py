@@ -1,16 +1,17 @@
 #!/usr/bin/python3
-"""The demo's user: Folivex captures a sample book that feh shows, driven by clicks.
+"""The demo's user: Folivex captures a sample book that feh shows, driven by clicks, with
+文字認識 ticked for Japanese written in columns.
 
     demo_driver.py FOLIVEX OUTPUT_FOLDER
 
 Runs on the display in DISPLAY with a window manager (scripts/demo provides a virtual one).
-OUTPUT_FOLDER is emptied and then receives the book, the PDF with its page files, and
-pictures of the screen. The pieces are those of the end-to-end test (tests/e2e/e2e_session.py).
+OUTPUT_FOLDER is emptied and then receives the book, the PDF with its text and page files,
+and pictures of the screen (screenshots/main_window.png is the README's
+docs/screenshots/main_window_ocr.png). The pieces are those of the end-to-end test (tests/e2e/e2e_session.py).
 """
 
 import glob
 import os
-import random
 import shutil
 import signal
 import sys
@@ -31,6 +32,11 @@ PANORAMA = 4  # the spread whose picture runs across both of its pages
 CASE = e2e.Case(count=2 * SPREADS, split_order="右→左")  # turns at the default interval
 OVERLAY_WAIT_SECONDS = 10
 FONT_FILE = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+RECOGNITION = "jpn_vert"  # 文字認識 ticked for Japanese written in columns
+# Natsume Soseki, "I Am a Cat" (1905), the opening.
+TEXT = ["吾輩は猫である。名前はまだ無い。",
+        "どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた事"
+        "だけは記憶している。"]
 
 
 def font(size):
@@ -40,17 +46,22 @@ def font(size):
         return ImageFont.load_default()
 
 
-def draw_text_page(draw, left, number, rnd):
-    """A heading and lines of 'text' as bars, different on every page."""
+def draw_text_page(draw, left, number):
+    """Japanese text in columns read from right to left, a chapter heading on every fourth
+    page; each page starts further into the text."""
+    size, per_column, advance = 18, 17, 30
+    text = "".join("　" + p for p in TEXT) * 3
+    start = 37 * number % len(TEXT[0] + TEXT[1])
+    x = left + PAGE[0] - 30 - size
     if number % 4 == 1:
-        draw.text((left + 30, 30), f"第{number // 4 + 1}章", fill=(40, 40, 40), font=font(28))
-        y = 90
-    else:
-        y = 40
-    while y < PAGE[1] - 70:
-        width = rnd.randrange(150, PAGE[0] - 60) if rnd.random() < 0.25 else PAGE[0] - 60
-        draw.rectangle((left + 30, y, left + 30 + width, y + 7), fill=(90, 90, 110))
-        y += 18 + (14 if rnd.random() < 0.15 else 0)  # now and then a new paragraph
+        draw.text((x - 6, 30), f"第{number // 4 + 1}章", fill=(40, 40, 40), font=font(28),
+                  direction="ttb", features=["vert"])
+        x -= 2 * advance
+    while x > left + 20:
+        column, start = text[start:start + per_column], start + per_column
+        draw.text((x, 30), column, fill=(40, 40, 50), font=font(size), direction="ttb",
+                  features=["vert"])
+        x -= advance
 
 
 def draw_panorama(draw, size):
@@ -76,7 +87,7 @@ def make_book(folder):
             draw_panorama(draw, spread.size)
         else:
             for number, left in ((first, PAGE[0]), (first + 1, 0)):
-                draw_text_page(draw, left, number, random.Random(number))
+                draw_text_page(draw, left, number)
             draw.line((PAGE[0], 0, PAGE[0], PAGE[1]), fill=(200, 195, 185))  # the gutter
         for number, left in ((first, PAGE[0]), (first + 1, 0)):
             draw.text((left + PAGE[0] // 2 - 10, PAGE[1] - 40), str(number), fill=(0, 0, 0),
@@ -149,7 +160,8 @@ def demo(binary, output, work):
     shots = SPREADS
     with (e2e.Viewer(book, CASE.key, work, title=TITLE) as viewer,
           e2e.Folivex(binary, os.path.join(work, "Folivex"),
-                      e2e.settings_record(CASE, pdf_output, viewer)) as folivex):
+                      e2e.settings_record(CASE, pdf_output, viewer, recognition=RECOGNITION))
+          as folivex):
         e2e.wait_for("the start button to be drawn", folivex.start_button_centre)
         e2e.grab(e2e.frame_rect(folivex.window)).save(picture("main_window.png"))
         overlay_note = (picture("capture_area_overlay.png")
@@ -173,22 +185,28 @@ def demo(binary, output, work):
     e2e.check_pages(files, expected, "page file")
     pdf = os.path.join(pdf_output, "cap_output.pdf")
     e2e.check_pdf(pdf, expected, work)
+    with open(os.path.join(pdf_output, "cap_output.txt"), encoding="utf-8") as text:
+        book_text = text.read().split("\f")
+    found = e2e.run("pdftotext", "-enc", "UTF-8", pdf, "-").count("吾輩")
 
     waits = e2e.SETTLE_SECONDS + (shots - 1) * float(CASE.interval)
     pages, working = len(expected), elapsed - waits
     print(f"""
 Folivex captured the sample book: {pages} pages, each identical to the book's pixels.
-  PDF:         {pdf}
+  PDF:         {pdf}, searchable: 文字認識 {RECOGNITION}; "吾輩" found {found} times in it
+  its text:    {os.path.join(pdf_output, "cap_output.txt")}, page 1 begins
+               "{book_text[0].replace(chr(10), "")[:24]}…"
   page files:  {folder}/
   the book:    {os.path.join(output, "book")}/ ({shots} spreads, split right to left)
-  screenshots: {picture("main_window.png")} (the main window, ready)
+  screenshots: {picture("main_window.png")} (the main window, ready, 文字認識 ticked)
                {picture("screen_during_run.png")}
                {picture("screen_done.png")}
   capture-area overlay: {overlay_note}
 Figures: {elapsed:.2f} s from the click on 開始 to the 完了 box, of which {waits:.1f} s are the
 fixed waits ({e2e.SETTLE_SECONDS:.0f} s after bringing the viewer to the front, then {CASE.interval} s after each of
 {shots - 1} page turns). Beyond the waits: {pages} pages in {working:.2f} s, {pages / working:.1f} pages per
-second (screenshots, page files, the PDF and the message box).""")
+second (screenshots, page files, the recognition left after the last page, the PDF and the
+message box).""")
 
 
 def main():

@@ -21,9 +21,10 @@
 - Peak memory of `folivex --make-pdf --ocr jpn` with two workers: the sums of the resident
   and of the proportional set sizes (smaps_rollup) of folivex and its workers, sampled every
   20 ms.
-- --capture: a run of 100 pages of Japanese text shown by feh, captured by folivex (the
-  end-to-end test's set-up) with 文字認識 off and on, interleaved in rounds: the time per page
-  and the time from the last page file to the published PDF (the files' modification times),
+- --capture: runs of 100 pages of Japanese text shown by feh, captured by folivex (the
+  end-to-end test's set-up) with 文字認識 off and on, interleaved in rounds, at a page every
+  1.0 s and every 2.0 s (CAPTURE_INTERVALS; CAPTURE_PAGES for a trial): the time per page and
+  the time from the last page file to the published PDF (the files' modification times),
   against one page's recognition on one core.
 BUILD_DIR is a release build with folivex and folivex-ocr.
 """
@@ -262,7 +263,8 @@ def peak_memory(folivex, book):
 # The capture run: the book's pages, what the viewer shows.
 CAPTURE_PAGE = (480, 640)
 CAPTURE_PAGES = int(os.environ.get("CAPTURE_PAGES", "100"))  # fewer for a trial
-CAPTURE_INTERVAL = os.environ.get("CAPTURE_INTERVAL", "1.0")  # the viewer's pace, s
+# The viewer's paces, s a page: recognition (0.4-0.8 s a page here) keeps up with both.
+CAPTURE_INTERVALS = os.environ.get("CAPTURE_INTERVALS", "1.0 2.0").split()
 
 
 def capture_book(folder, count):
@@ -278,13 +280,13 @@ def capture_book(folder, count):
     return paths
 
 
-def capture_run(e2e, folivex, book, work, language):
-    """One run of the whole book with 文字認識 in LANGUAGE, or off; gives the seconds per page
-    from the first page file to the last, the seconds from the last page file to the PDF, and
-    from the click on 開始 to the box that ends the run."""
+def capture_run(e2e, folivex, book, work, language, interval):
+    """One run of the whole book with 文字認識 in LANGUAGE, or off, turning every INTERVAL
+    seconds; gives the seconds per page from the first page file to the last, the seconds from
+    the last page file to the PDF, and from the click on 開始 to the box that ends the run."""
     app = os.path.join(work, "app")
     output = os.path.join(app, "pdfOutput")
-    case = e2e.Case(count=len(book), interval=CAPTURE_INTERVAL)
+    case = e2e.Case(count=len(book), interval=interval)
     with (e2e.Viewer(book, case.key, work) as viewer,
           e2e.Folivex(folivex, app, e2e.settings_record(case, output, viewer,
                                                         recognition=language)) as app_run):
@@ -300,47 +302,49 @@ def capture_run(e2e, folivex, book, work, language):
 
 
 def capture(build, rounds):
-    """The capture run's figures, interleaved: in each round a run with recognition off and one
-    with it on, in turn (the order alternating). Runs on the X display of DISPLAY with a window
-    manager."""
+    """The capture run's figures at each pace of CAPTURE_INTERVALS, interleaved: in each round a
+    run with recognition off and one with it on, in turn (the order alternating). Runs on the X
+    display of DISPLAY with a window manager."""
     sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
     import e2e_session as e2e
     folivex = os.path.join(build, "src", "ui", "folivex")
     worker = os.path.join(build, "src", "ui", "folivex-ocr")
+    median = lambda values: sorted(values)[len(values) // 2]
     with tempfile.TemporaryDirectory(prefix="folivex-ocr-capture.") as work:
         book = capture_book(os.path.join(work, "book"), CAPTURE_PAGES)
-        sample = book[:10]
-        per_page = worker_seconds(worker, sample, "jpn") / len(sample)
-        load = [os.getloadavg()[0]]
-        results = {"off": [], "jpn": []}
-        for round_ in range(rounds):
-            modes = ["", "jpn"] if round_ % 2 == 0 else ["jpn", ""]
-            for language in modes:
-                print(f"capture run, round {round_ + 1} of {rounds}, 文字認識 "
-                      f"{language or 'off'}", file=sys.stderr)
-                results[language or "off"].append(capture_run(e2e, folivex, book, work,
-                                                               language))
-                load.append(os.getloadavg()[0])
-        print(f"Capture run: {CAPTURE_PAGES} pages of {CAPTURE_PAGE[0]}x{CAPTURE_PAGE[1]} "
-              f"(Japanese, 20 px a character) from feh, the Right key, an interval of "
-              f"{CAPTURE_INTERVAL} s, {rounds} rounds, load average {min(load):.1f}–"
-              f"{max(load):.1f}")
-        print(f"one page's recognition on one core (folivex-ocr, jpn, {len(sample)} of the "
-              f"pages): {per_page:.2f} s")
-        print("| 文字認識 | s per page, first to last page file | beyond the interval, ms | "
-              "last page to PDF, s | click to box, s |")
-        print("|---|---|---|---|---|")
-        for mode, runs in results.items():
-            for page, publish, total in runs:
-                beyond = 1000 * (page - float(CAPTURE_INTERVAL))
-                print(f"| {mode} | {page:.3f} | {beyond:.0f} | {publish:.3f} | {total:.1f} |")
-        median = lambda values: sorted(values)[len(values) // 2]
-        pace = [on[0] / off[0] for on, off in zip(results["jpn"], results["off"])]
-        print(f"per round, time per page on ÷ off: median {median(pace):.3f} "
-              f"(range {min(pace):.3f}–{max(pace):.3f})")
-        print(f"last page to PDF, median: off {median([r[1] for r in results['off']]):.3f} s, "
-              f"on {median([r[1] for r in results['jpn']]):.3f} s, against one page's "
-              f"recognition {per_page:.2f} s")
+        for interval in CAPTURE_INTERVALS:
+            sample = book[:10]
+            per_page = worker_seconds(worker, sample, "jpn") / len(sample)
+            load = [os.getloadavg()[0]]
+            results = {"off": [], "jpn": []}
+            for round_ in range(rounds):
+                modes = ["", "jpn"] if round_ % 2 == 0 else ["jpn", ""]
+                for language in modes:
+                    print(f"capture run at {interval} s, round {round_ + 1} of {rounds}, "
+                          f"文字認識 {language or 'off'}", file=sys.stderr)
+                    results[language or "off"].append(
+                        capture_run(e2e, folivex, book, work, language, interval))
+                    load.append(os.getloadavg()[0])
+            print(f"Capture run: {CAPTURE_PAGES} pages of {CAPTURE_PAGE[0]}x{CAPTURE_PAGE[1]} "
+                  f"(Japanese, 20 px a character) from feh, the Right key, an interval of "
+                  f"{interval} s, {rounds} rounds, load average {min(load):.1f}–"
+                  f"{max(load):.1f}")
+            print(f"one page's recognition on one core (folivex-ocr, jpn, {len(sample)} of the "
+                  f"pages): {per_page:.2f} s")
+            print("| 文字認識 | s per page, first to last page file | beyond the interval, ms | "
+                  "last page to PDF, s | click to box, s |")
+            print("|---|---|---|---|---|")
+            for mode, runs in results.items():
+                for page, publish, total in runs:
+                    beyond = 1000 * (page - float(interval))
+                    print(f"| {mode} | {page:.3f} | {beyond:.0f} | {publish:.3f} | {total:.1f} |")
+            pace = [on[0] / off[0] for on, off in zip(results["jpn"], results["off"])]
+            print(f"per round, time per page on ÷ off: median {median(pace):.3f} "
+                  f"(range {min(pace):.3f}–{max(pace):.3f})")
+            print(f"last page to PDF, median: off {median([r[1] for r in results['off']]):.3f} "
+                  f"s, on {median([r[1] for r in results['jpn']]):.3f} s, against one page's "
+                  f"recognition {per_page:.2f} s")
+            print()
 
 
 def throughput(worker, pages, work, rounds):

@@ -43,6 +43,16 @@ PixPtr read_image(const std::filesystem::path& image) {
   return pix;
 }
 
+// Tesseract's own reading of its language data takes the file's name as the ANSI code page's
+// on Windows, where a program folder named outside it (Japanese on a Western system) has no
+// data; read here, the UTF-8 name reaches the file through the system's own form of the path.
+bool read_data_file(const char* name, std::vector<char>* data) {
+  std::ifstream in(path_from_utf8(name), std::ios::binary);
+  if (!in) return false;
+  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
 // The median size of the text lines across their direction: about a character's size.
 int median_character_size(tesseract::TessBaseAPI& api, bool vertical) {
   std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
@@ -126,7 +136,9 @@ void TesseractEngine::load(const std::string& language) {
   }
   _api.reset();
   auto api = std::make_unique<tesseract::TessBaseAPI>();
-  if (api->Init(path_to_utf8(_tessdata).c_str(), language.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+  // With no data in memory (a size of 0) the first argument is the data's folder.
+  if (api->Init(path_to_utf8(_tessdata).c_str(), 0, language.c_str(), tesseract::OEM_LSTM_ONLY,
+                nullptr, 0, nullptr, nullptr, false, read_data_file) != 0) {
     throw FileSystemError("文字認識の言語データを読めません: " +
                           path_to_utf8(_tessdata / (language + ".traineddata")));
   }

@@ -6,6 +6,9 @@
 // FOLIVEX_E2E_PROGRAM names folivex.exe, FOLIVEX_E2E_WORK a folder for the cases' output.
 // The main window's buttons are found at their places in its client area under Wine's fonts.
 //
+// The searchable-PDF cases recognise the text of captured pages with folivex.exe --make-pdf;
+// wine_e2e.sh draws their pages and checks the PDF's text.
+//
 // The overlay and capture cases run at 100 %, 150 % and 200 % display scaling too. Wine reads
 // the desktop's DPI (LogPixels) from the registry when a process starts, so each case sets it
 // before it starts the viewer and folivex.exe. This test process stays at 96 dpi, and Wine does
@@ -664,6 +667,108 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<RunCase, int>>& run) {
       return utf8(std::get<0>(run.param).name) + "_" + dpi_name(std::get<1>(run.param));
     });
+
+// The page file holds exactly the picture in `file`.
+::testing::AssertionResult shows_picture(const fs::path& page, const fs::path& file) {
+  const QImage got(QString::fromStdWString(page.wstring()));
+  const QImage want(QString::fromStdWString(file.wstring()));
+  if (got.isNull() || want.isNull()) {
+    return ::testing::AssertionFailure() << utf8(page.wstring()) << " or its picture unreadable";
+  }
+  if (got.convertToFormat(QImage::Format_RGB32) != want.convertToFormat(QImage::Format_RGB32)) {
+    return ::testing::AssertionFailure()
+           << utf8(page.wstring()) << " differs from " << utf8(file.wstring());
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Runs `folivex.exe ARGUMENTS` to its end, its standard output and error into `log`; gives its
+// exit code, or -1 when it could not start or did not end within five minutes.
+int run_program(const fs::path& program, const std::wstring& arguments, const fs::path& log) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE output = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (output == INVALID_HANDLE_VALUE) return -1;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = output;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"\"" + program.wstring() + L"\" " + arguments;
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(output);
+  if (!started) return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, 300'000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    TerminateProcess(process.hProcess, 1);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+// The viewer shows pages of known text (text_book.py wrote them as LANGUAGE_N.bmp, and checks
+// the PDF's text afterwards): a run without recognition captures them, then `folivex.exe
+// --make-pdf FOLDER --ocr LANGUAGE` makes the searchable cap_output.pdf of its capture folder.
+class WineSearchableBook : public WineEndToEnd,
+                           public ::testing::WithParamInterface<std::wstring> {};
+
+TEST_P(WineSearchableBook, MakePdfLaysTheRecognisedTextOverTheCapturedPages) {
+  const std::wstring& language = GetParam();
+  std::vector<std::wstring> pictures;
+  for (int page = 1;; ++page) {
+    const fs::path picture =
+        _work / L"text pages" / (language + L"_" + std::to_wstring(page) + L".bmp");
+    if (!fs::exists(picture)) break;
+    pictures.push_back(picture.wstring());
+  }
+  ASSERT_FALSE(pictures.empty()) << "text_book.py wrote no pages";
+  const std::wstring title = L"テキスト本 " + language;
+  OtherProcessWindow viewer(BookViewer{title, 1200, 150, 0, pictures});
+  const ViewerPlaces places = places_of(viewer);
+
+  const fs::path output = output_folder(L"text " + language);
+  fs::remove_all(output);
+  Config config;
+  config.save_dir = utf8(output.wstring());
+  config.count = std::to_string(pictures.size());
+  config.coords = coords_text(places.page);
+  config.window_title = utf8(title);
+  config.window_executable = utf8(executable_of(viewer.process_id()));
+  write_config(config);
+  {
+    Folivex folivex(_program, _work);
+    const std::optional<TopWindow> main = folivex.main_window();
+    ASSERT_TRUE(main);
+    folivex.click(*main, START_BUTTON);
+    EXPECT_EQ(utf8(folivex.wait_for_box(60s)), "完了");
+    EXPECT_TRUE(folivex.close());
+  }
+  const std::vector<fs::path> folders = capture_folders(output);
+  ASSERT_EQ(folders.size(), 1u);
+  for (std::size_t page = 0; page < pictures.size(); ++page) {
+    wchar_t name[32];
+    swprintf(name, 32, L"cap_%04zu.png", page + 1);
+    EXPECT_TRUE(shows_picture(folders[0] / name, pictures[page]));
+  }
+
+  const fs::path log = output / L"make-pdf.log";
+  EXPECT_EQ(
+      run_program(_program, L"--make-pdf \"" + folders[0].wstring() + L"\" --ocr " + language, log),
+      0)
+      << read_bytes(log);
+  const std::string done =
+      "文字認識 " + std::to_string(pictures.size()) + "/" + std::to_string(pictures.size());
+  EXPECT_NE(read_bytes(log).find(done), std::string::npos) << read_bytes(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WineSearchableBook, ::testing::Values(L"eng", L"jpn"),
+                         [](const ::testing::TestParamInfo<std::wstring>& language) {
+                           return utf8(language.param);
+                         });
 
 // A PDF reader holds the earlier cap_output.pdf open without FILE_SHARE_DELETE (this test's
 // process stands for it): the run keeps its new PDF under the next free name.

@@ -138,8 +138,11 @@ OtherProcessWindow::OtherProcessWindow(const std::wstring& title, const std::wst
 }
 
 OtherProcessWindow::OtherProcessWindow(const BookViewer& book) {
+  std::wstring pages;
+  for (const std::wstring& file : book.page_files) pages += L" \"" + file + L"\"";
+  if (pages.empty()) pages = L" " + std::to_wstring(book.pages);
   start(L"book \"" + book.title + L"\" " + std::to_wstring(book.x) + L" " +
-        std::to_wstring(book.y) + L" " + std::to_wstring(book.pages));
+        std::to_wstring(book.y) + pages);
 }
 
 void OtherProcessWindow::start(const std::wstring& arguments) {

@@ -62,12 +62,14 @@ class TestWindow {
   std::vector<std::string> _reports;
 };
 
-// The book viewer of folivex_test_window (test_book.h): `pages` pages, its window at (x, y).
+// The book viewer of folivex_test_window (test_book.h): `pages` pages, its window at (x, y);
+// or, when `page_files` names them, those .bmp pictures as its pages.
 struct BookViewer {
   std::wstring title;
   int x = 100;
   int y = 100;
   int pages = 1;
+  std::vector<std::wstring> page_files;
 };
 
 // A window in a second process (folivex_test_window.exe beside the test executable), which

@@ -10,6 +10,10 @@
 // its button "次へ", to the previous one on Left. Writes "window <handle>", "page_area <left>
 // <top> <right> <bottom>" and "button <x> <y>" (its centre) in screen pixels, "shown", and
 // "page <n>" whenever it has drawn page n.
+//
+//   folivex_test_window book <title> <x> <y> <page.bmp>...
+// The same viewer showing the given pictures as its pages (all of one size) instead of
+// test_book.h's, for pages of known text.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,14 +92,58 @@ int plain_window(wchar_t** args) {
   return serve_messages();
 }
 
+// One page's pixels, 0x00RRGGBB, in top-down rows.
+struct Picture {
+  int width = PAGE_WIDTH;
+  int height = PAGE_HEIGHT;
+  std::vector<std::uint32_t> pixels;
+};
+
 // The book's state: the one viewer window of the process, on its one thread.
 struct Book {
   int pages = 1;
   int page = 1;
-  int drawn = 0;  // the page last reported as drawn
-  std::vector<std::uint32_t> pixels;
+  int drawn = 0;                  // the page last reported as drawn
+  std::vector<Picture> pictures;  // the pages given as files; none: test_book.h's pages
 };
 Book book;
+
+Picture drawn_page(int page) {
+  Picture picture;
+  picture.pixels.resize(static_cast<std::size_t>(PAGE_WIDTH) * PAGE_HEIGHT);
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    for (int x = 0; x < PAGE_WIDTH; ++x) {
+      picture.pixels[static_cast<std::size_t>(y) * PAGE_WIDTH + static_cast<std::size_t>(x)] =
+          folivex::test_support::book_pixel(page, x, y);
+    }
+  }
+  return picture;
+}
+
+// The pixels of a .bmp file; nullopt when it cannot be read.
+std::optional<Picture> loaded_page(const wchar_t* file) {
+  const auto bitmap = static_cast<HBITMAP>(
+      LoadImageW(nullptr, file, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  if (bitmap == nullptr) return std::nullopt;
+  BITMAP size{};
+  GetObjectW(bitmap, sizeof(size), &size);
+  Picture picture{size.bmWidth, size.bmHeight, {}};
+  picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const HDC screen = GetDC(nullptr);
+  const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(picture.height),
+                             picture.pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(bitmap);
+  if (rows != picture.height) return std::nullopt;
+  return picture;
+}
 
 void show_page(HWND window, int page) {
   book.page = std::clamp(page, 1, book.pages);
@@ -104,22 +153,19 @@ void show_page(HWND window, int page) {
 void paint_page(HWND window) {
   PAINTSTRUCT paint;
   const HDC context = BeginPaint(window, &paint);
-  book.pixels.resize(static_cast<std::size_t>(PAGE_WIDTH) * PAGE_HEIGHT);
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    for (int x = 0; x < PAGE_WIDTH; ++x) {
-      book.pixels[static_cast<std::size_t>(y) * PAGE_WIDTH + static_cast<std::size_t>(x)] =
-          folivex::test_support::book_pixel(book.page, x, y);
-    }
-  }
+  const Picture drawn = book.pictures.empty()
+                            ? drawn_page(book.page)
+                            : book.pictures[static_cast<std::size_t>(book.page - 1)];
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = PAGE_WIDTH;
-  info.bmiHeader.biHeight = -PAGE_HEIGHT;  // top-down rows
+  info.bmiHeader.biWidth = drawn.width;
+  info.bmiHeader.biHeight = -drawn.height;  // top-down rows
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(context, 0, 0, PAGE_WIDTH, PAGE_HEIGHT, 0, 0, 0, PAGE_HEIGHT,
-                    book.pixels.data(), &info, DIB_RGB_COLORS);
+  SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(drawn.width),
+                    static_cast<DWORD>(drawn.height), 0, 0, 0, static_cast<UINT>(drawn.height),
+                    drawn.pixels.data(), &info, DIB_RGB_COLORS);
   EndPaint(window, &paint);
   if (book.drawn != book.page) {
     book.drawn = book.page;
@@ -145,8 +191,22 @@ LRESULT CALLBACK on_book_message(HWND window, UINT message, WPARAM wparam, LPARA
   }
 }
 
-int book_window(wchar_t** args) {
-  book.pages = std::max(1, static_cast<int>(std::wcstol(args[5], nullptr, 10)));
+// args: book title x y, then the number of pages or the page files.
+int book_window(wchar_t** args, int count) {
+  const bool files = count > 6 || std::wcsstr(args[5], L".bmp") != nullptr;
+  for (int file = 5; files && file < count; ++file) {
+    std::optional<Picture> picture = loaded_page(args[file]);
+    if (!picture) {
+      std::fprintf(stderr, "folivex_test_window: cannot read page %d\n", file - 4);
+      return 1;
+    }
+    book.pictures.push_back(std::move(*picture));
+  }
+  book.pages = files ? static_cast<int>(book.pictures.size())
+                     : std::max(1, static_cast<int>(std::wcstol(args[5], nullptr, 10)));
+  const int page_width = book.pictures.empty() ? PAGE_WIDTH : book.pictures[0].width;
+  const int page_height = book.pictures.empty() ? PAGE_HEIGHT : book.pictures[0].height;
+  const int button_top = page_height + (BUTTON_TOP - PAGE_HEIGHT);
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = on_book_message;
   window_class.hInstance = GetModuleHandleW(nullptr);
@@ -155,7 +215,7 @@ int book_window(wchar_t** args) {
   window_class.lpszClassName = L"FolivexTestBook";
   RegisterClassW(&window_class);
   // The outer size that gives the client area room for the page and the button below it.
-  RECT outer{0, 0, PAGE_WIDTH, BUTTON_TOP + BUTTON_HEIGHT + 10};
+  RECT outer{0, 0, page_width, button_top + BUTTON_HEIGHT + 10};
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   AdjustWindowRect(&outer, style, FALSE);
   const HWND window = CreateWindowExW(
@@ -163,19 +223,19 @@ int book_window(wchar_t** args) {
       std::wcstol(args[4], nullptr, 10), outer.right - outer.left, outer.bottom - outer.top,
       nullptr, nullptr, window_class.hInstance, nullptr);
   if (window == nullptr) return 1;
-  const int button_left = (PAGE_WIDTH - BUTTON_WIDTH) / 2;
+  const int button_left = (page_width - BUTTON_WIDTH) / 2;
   CreateWindowExW(0, L"BUTTON", L"次へ", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, button_left,
-                  BUTTON_TOP, BUTTON_WIDTH, BUTTON_HEIGHT, window,
+                  button_top, BUTTON_WIDTH, BUTTON_HEIGHT, window,
                   reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(NEXT_BUTTON_ID)),
                   window_class.hInstance, nullptr);
   report("window " + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
   POINT page_origin{0, 0};
   ClientToScreen(window, &page_origin);
   report("page_area " + std::to_string(page_origin.x) + " " + std::to_string(page_origin.y) + " " +
-         std::to_string(page_origin.x + PAGE_WIDTH) + " " +
-         std::to_string(page_origin.y + PAGE_HEIGHT));
+         std::to_string(page_origin.x + page_width) + " " +
+         std::to_string(page_origin.y + page_height));
   report("button " + std::to_string(page_origin.x + button_left + BUTTON_WIDTH / 2) + " " +
-         std::to_string(page_origin.y + BUTTON_TOP + BUTTON_HEIGHT / 2));
+         std::to_string(page_origin.y + button_top + BUTTON_HEIGHT / 2));
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
   report("shown");
@@ -199,14 +259,15 @@ int main() {
   int count = 0;
   wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
   int status = 2;
-  if (args != nullptr && count == 6 && std::wcscmp(args[1], L"book") == 0) {
-    status = book_window(args);
+  if (args != nullptr && count >= 6 && std::wcscmp(args[1], L"book") == 0) {
+    status = book_window(args, count);
   } else if (args != nullptr && count == 7) {
     status = plain_window(args);
   } else {
     std::fprintf(stderr,
                  "usage: folivex_test_window title show x y width height\n"
-                 "       folivex_test_window book title x y pages\n");
+                 "       folivex_test_window book title x y pages\n"
+                 "       folivex_test_window book title x y page.bmp...\n");
   }
   LocalFree(args);
   return status;

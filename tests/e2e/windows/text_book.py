@@ -5,7 +5,8 @@ check of the PDFs that folivex.exe --make-pdf made of their captures.
     text_book.py pages FOLDER   writes each language's pages (LANGUAGE_N.bmp, the viewer reads
                                 BMP) and their source text (LANGUAGE.txt, pages separated by
                                 form feeds) into FOLDER
-    text_book.py check WORK     checks WORK/出力 text LANGUAGE/cap_output.pdf of each language
+    text_book.py check WORK     checks the PDFs in WORK/出力 text LANGUAGE of each language: the
+                                run's cap_output.pdf and --make-pdf's 本.pdf
 
 The check extracts the PDF's text with poppler's pdftotext and compares it page by page with
 the source: the character error rate (Levenshtein distance over the source's length, white
@@ -51,31 +52,38 @@ def write_pages(folder):
             out.write("\f".join(sources))
 
 
+def check_pdf(pdf, sources, language):
+    faults = []
+    pages = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
+                           check=True).stdout.split("\f")[:len(sources)]
+    if len(pages) != len(sources):
+        faults.append(f"{pdf}: {len(pages)} pages of text for {len(sources)} pages")
+    japanese = language == "jpn"
+    for number, (read, source) in enumerate(zip(pages, sources), 1):
+        rate = cer(read, source, japanese)
+        print(f"text_book: {os.path.basename(pdf)}, {language} page {number}: CER {rate:.3f}")
+        if rate > MAX_CER[language]:
+            faults.append(f"{pdf}: page {number}: CER {rate:.3f} over {MAX_CER[language]}; "
+                          f"read:\n{read}")
+        if japanese and SPACE_BETWEEN_CJK.search(read):
+            faults.append(f"{pdf}: page {number}: spaces between Japanese characters: "
+                          f"{SPACE_BETWEEN_CJK.findall(read)}")
+    return faults
+
+
 def check(work):
     faults = []
     folder = os.path.join(work, "text pages")
     for language in BOOKS:
         with open(os.path.join(folder, f"{language}.txt"), encoding="utf-8") as source_file:
             sources = source_file.read().split("\f")
-        pdf = os.path.join(work, f"出力 text {language}", "cap_output.pdf")
-        if not os.path.exists(pdf):
-            # Its case did not run (a filter); the case itself fails when it makes none.
-            print(f"text_book: no {pdf}")
-            continue
-        pages = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
-                               check=True).stdout.split("\f")[:len(sources)]
-        if len(pages) != len(sources):
-            faults.append(f"{pdf}: {len(pages)} pages of text for {len(sources)} pages")
-        japanese = language == "jpn"
-        for number, (read, source) in enumerate(zip(pages, sources), 1):
-            rate = cer(read, source, japanese)
-            print(f"text_book: {language} page {number}: CER {rate:.3f}")
-            if rate > MAX_CER[language]:
-                faults.append(f"{pdf}: page {number}: CER {rate:.3f} over {MAX_CER[language]}; "
-                              f"read:\n{read}")
-            if japanese and SPACE_BETWEEN_CJK.search(read):
-                faults.append(f"{pdf}: page {number}: spaces between Japanese characters: "
-                              f"{SPACE_BETWEEN_CJK.findall(read)}")
+        for name in ("cap_output.pdf", "本.pdf"):
+            pdf = os.path.join(work, f"出力 text {language}", name)
+            if not os.path.exists(pdf):
+                # Its case did not run (a filter); the case itself fails when it makes none.
+                print(f"text_book: no {pdf}")
+                continue
+            faults += check_pdf(pdf, sources, language)
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

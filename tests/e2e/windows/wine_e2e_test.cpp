@@ -272,11 +272,13 @@ struct Config {
   std::string click_point;
   std::string window_title;
   std::string window_executable;
+  std::string recognition;  // the language of 文字認識; "" when it is off
 
   std::string record() const {
-    const std::vector<std::string> fields = {
+    std::vector<std::string> fields = {
         save_dir, key,    count,        interval,    "False",      "右→左",          "False",
         "",       coords, input_method, click_point, window_title, window_executable};
+    if (!recognition.empty()) fields.insert(fields.end(), {"False", recognition});
     std::string line;
     for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(field);
     return line + "\r\n";
@@ -711,12 +713,13 @@ int run_program(const fs::path& program, const std::wstring& arguments, const fs
 }
 
 // The viewer shows pages of known text (text_book.py wrote them as LANGUAGE_N.bmp, and checks
-// the PDF's text afterwards): a run without recognition captures them, then `folivex.exe
-// --make-pdf FOLDER --ocr LANGUAGE` makes the searchable cap_output.pdf of its capture folder.
+// the text of both PDFs afterwards): a run with 文字認識 captures them into a searchable
+// cap_output.pdf, then `folivex.exe --make-pdf FOLDER --ocr LANGUAGE --output 本.pdf` makes the
+// searchable PDF of its capture folder again, as a user does for a run made without it.
 class WineSearchableBook : public WineEndToEnd,
                            public ::testing::WithParamInterface<std::wstring> {};
 
-TEST_P(WineSearchableBook, MakePdfLaysTheRecognisedTextOverTheCapturedPages) {
+TEST_P(WineSearchableBook, RunAndMakePdfLayTheRecognisedTextOverTheCapturedPages) {
   const std::wstring& language = GetParam();
   std::vector<std::wstring> pictures;
   for (int page = 1;; ++page) {
@@ -738,6 +741,7 @@ TEST_P(WineSearchableBook, MakePdfLaysTheRecognisedTextOverTheCapturedPages) {
   config.coords = coords_text(places.page);
   config.window_title = utf8(title);
   config.window_executable = utf8(executable_of(viewer.process_id()));
+  config.recognition = utf8(language);
   write_config(config);
   {
     Folivex folivex(_program, _work);
@@ -755,14 +759,19 @@ TEST_P(WineSearchableBook, MakePdfLaysTheRecognisedTextOverTheCapturedPages) {
     EXPECT_TRUE(shows_picture(folders[0] / name, pictures[page]));
   }
 
+  EXPECT_TRUE(fs::exists(output / L"cap_output.txt"));
+
   const fs::path log = output / L"make-pdf.log";
-  EXPECT_EQ(
-      run_program(_program, L"--make-pdf \"" + folders[0].wstring() + L"\" --ocr " + language, log),
-      0)
+  EXPECT_EQ(run_program(_program,
+                        L"--make-pdf \"" + folders[0].wstring() + L"\" --ocr " + language +
+                            L" --output \"" + (output / L"本.pdf").wstring() + L"\"",
+                        log),
+            0)
       << read_bytes(log);
   const std::string done =
       "文字認識 " + std::to_string(pictures.size()) + "/" + std::to_string(pictures.size());
   EXPECT_NE(read_bytes(log).find(done), std::string::npos) << read_bytes(log);
+  EXPECT_TRUE(fs::exists(output / L"本.pdf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WineSearchableBook, ::testing::Values(L"eng", L"jpn"),

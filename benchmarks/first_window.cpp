@@ -1,6 +1,7 @@
 // Starts a program and prints the milliseconds until it maps its first window on the X display
-// of DISPLAY (a bare server: without a window manager the map shows on the root window), then
-// ends it. Usage: first_window PROGRAM [ARGUMENTS...]
+// of DISPLAY (a bare server: without a window manager the map shows on the root window) and the
+// number of shared libraries it has loaded by then, then ends it.
+// Usage: first_window PROGRAM [ARGUMENTS...]
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,28 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+// The shared objects mapped into the process: Qt's plugins count, as they are loaded libraries.
+std::size_t loaded_libraries(pid_t process) {
+  std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
+  std::set<std::string> files;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t path = line.find('/');
+    if (path == std::string::npos) continue;
+    const std::string file = line.substr(path);
+    const std::size_t name = file.rfind('/');
+    if (file.find(".so", name) != std::string::npos) files.insert(file);
+  }
+  return files.size();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -41,7 +63,7 @@ int main(int argc, char** argv) {
     const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
     if (map->override_redirect) continue;
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    std::printf("%.1f\n", took.count());
+    std::printf("%.1f %zu\n", took.count(), loaded_libraries(child));
     kill(child, SIGTERM);
     waitpid(child, &status, 0);
     xcb_disconnect(connection);

@@ -11,17 +11,17 @@
 
 #include "core/document_writer.h"
 #include "core/errors.h"
+#include "core/image_module.h"
 #include "core/models.h"
 #include "core/paths.h"
-#include "core/vips_image.h"
 
 namespace folivex {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string image_error(const vips::VError& error) {
-  return image_error_reason(error.what());
+std::string image_error(const ImageModuleFailure& failure) {
+  return image_error_reason(failure.text);
 }
 
 std::string trimmed(std::string_view text) {
@@ -41,9 +41,23 @@ std::string_view without_operation_name(std::string_view line) {
   return line.substr(colon + 2);
 }
 
-// Image work that no step put into words still leaves as one of the program's errors.
-RunTimeError image_work_failed(const vips::VError& error) {
-  return RunTimeError("画像を処理できません: " + image_error(error));
+// Throws FileSystemError "<lead>: <path>: <reason>" when the file cannot be opened.
+ImageModule::Image open_image(const ImageModule& images, const fs::path& path, const char* lead) {
+  try {
+    return images.open_file(path);
+  } catch (const ImageModuleFailure& failure) {
+    throw FileSystemError(std::string(lead) + ": " + path_to_utf8(path) + ": " +
+                          image_error(failure));
+  }
+}
+
+ImageModule::Image open_image_bytes(const ImageModule& images, std::span<const std::uint8_t> bytes,
+                                    const fs::path& path) {
+  try {
+    return images.open_bytes(bytes);
+  } catch (const ImageModuleFailure& failure) {
+    throw FileSystemError(cannot_open_image(path, image_error(failure)));
+  }
 }
 
 }  // namespace
@@ -57,16 +71,7 @@ void LibraryStart::ensure() {
 }
 
 void ensure_image_library() {
-  static LibraryStart library([]() -> std::string {
-    if (VIPS_INIT("folivex") != 0) {
-      std::string reason = image_error_reason(vips_error_buffer());
-      vips_error_clear();
-      return reason.empty() ? "初期化に失敗しました" : reason;
-    }
-    vips_cache_set_max(0);
-    return "";
-  });
-  library.ensure();
+  image_module();
 }
 
 std::string image_error_reason(const std::string& text) {
@@ -114,15 +119,16 @@ void check_cover(const std::filesystem::path& path, int page_width, double scree
     return FileSystemError(std::string(COVER_UNREADABLE) + ": " + path_to_utf8(path) + ": " +
                            reason);
   };
-  const vips::VImage cover = open_image(path, COVER_UNREADABLE);
+  const ImageModule& images = image_module();
+  const ImageModule::Image cover = open_image(images, path, COVER_UNREADABLE);
   const std::optional<int> height = scaled_cover_height(cover.width(), cover.height(), page_width);
   if (!height || *height / screen_dpi > MAX_PAGE_INCHES) {
     throw unreadable("縦に長すぎて表紙にできません");
   }
   try {
-    to_rgb8(cover).avg();
-  } catch (const vips::VError& error) {
-    throw unreadable(image_error(error));
+    images.decode(cover, true);
+  } catch (const ImageModuleFailure& failure) {
+    throw unreadable(image_error(failure));
   }
 }
 
@@ -133,81 +139,61 @@ fs::path prepare_cover(const Settings& settings, const fs::path& temp) {
     return FileSystemError(std::string(COVER_UNREADABLE) + ": " + settings.cover_path + ": " +
                            reason);
   };
-
-  vips::VImage canvas;
-  try {
-    const vips::VImage cover =
-        to_rgb8(open_image(path_from_utf8(settings.cover_path), COVER_UNREADABLE));
-    const std::optional<int> rows = scaled_cover_height(cover.width(), cover.height(), width);
-    if (!rows) throw unreadable("縦に長すぎて表紙にできません");
-    const int scaled_height = *rows;
-    const int canvas_height = std::max(area_height, scaled_height);
-    vips::VImage scaled =
-        cover.resize(static_cast<double>(width) / cover.width(),
-                     vips::VImage::option()
-                         ->set("vscale", static_cast<double>(scaled_height) / cover.height())
-                         ->set("kernel", VIPS_KERNEL_LANCZOS3));
-    // resize rounds its output size; pin it to the exact page size.
-    if (scaled.width() != width || scaled.height() != scaled_height) {
-      scaled = scaled.embed(0, 0, width, scaled_height,
-                            vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
-    }
-    // Decoded here, page-sized, so that a damaged cover fails as the cover's fault and not
-    // later as a failure to write cover.png.
-    canvas = scaled
-                 .embed(0, (canvas_height - scaled_height) / 2, width, canvas_height,
-                        vips::VImage::option()->set("extend", VIPS_EXTEND_BLACK))
-                 .copy_memory();
-  } catch (const vips::VError& error) {
-    throw unreadable(image_error(error));
-  }
+  const ImageModule& images = image_module();
+  const ImageModule::Image cover =
+      open_image(images, path_from_utf8(settings.cover_path), COVER_UNREADABLE);
+  const std::optional<int> rows = scaled_cover_height(cover.width(), cover.height(), width);
+  if (!rows) throw unreadable("縦に長すぎて表紙にできません");
+  const int canvas_height = std::max(area_height, *rows);
 
   const fs::path file = temp / "cover.png";
   try {
-    save_png(canvas, file);
-  } catch (...) {
+    images.save_cover(cover, width, *rows, canvas_height, file);
+  } catch (const ImageModuleFailure& failure) {
+    // A damaged cover fails as the cover's fault, not as a failure to write cover.png.
+    if (failure.kind != FOLIVEX_IMAGE_UNWRITABLE) throw unreadable(image_error(failure));
     // No partial cover.png stays behind.
     std::error_code ignored;
     fs::remove(file, ignored);
-    throw;
+    throw FileSystemError("画像を保存できません: " + path_to_utf8(file) + ": " +
+                          image_error(failure));
   }
   return file;
 }
 
 ImageSize image_file_size(const fs::path& path) {
-  try {
-    const vips::VImage image = open_image(path);
-    return ImageSize{image.width(), image.height()};
-  } catch (const vips::VError& error) {
-    throw image_work_failed(error);
-  }
+  const ImageModule::Image image = open_image(image_module(), path, "画像を開けません");
+  return ImageSize{image.width(), image.height()};
 }
 
 ImageSize check_image_decodes(std::span<const std::uint8_t> bytes, const fs::path& path,
                               const SizeCheck& check_size) {
+  const ImageModule& images = image_module();
+  const ImageModule::Image image = open_image_bytes(images, bytes, path);
+  const ImageSize size{image.width(), image.height()};
+  check_size(size);
   try {
-    const vips::VImage image = open_image_bytes(bytes, path);
-    const ImageSize size{image.width(), image.height()};
-    check_size(size);
-    check_decodes(image, path);
-    return size;
-  } catch (const vips::VError& error) {
-    throw image_work_failed(error);
+    images.decode(image, false);
+  } catch (const ImageModuleFailure& failure) {
+    throw FileSystemError(cannot_open_image(path, image_error(failure)));
   }
+  return size;
 }
 
 std::vector<unsigned char> image_as_rgb_png(std::span<const std::uint8_t> bytes,
                                             const fs::path& path, const SizeCheck& check_size) {
+  const ImageModule& images = image_module();
+  const ImageModule::Image image = open_image_bytes(images, bytes, path);
+  if (check_size) check_size(ImageSize{image.width(), image.height()});
   try {
-    const vips::VImage image = to_rgb8(open_image_bytes(bytes, path));
-    if (check_size) check_size(ImageSize{image.width(), image.height()});
-    try {
-      return encode_png(image);
-    } catch (const FileSystemError& error) {
-      throw FileSystemError(cannot_open_image(path, error.what()));
+    return images.rgb_png(image);
+  } catch (const ImageModuleFailure& failure) {
+    if (failure.kind == FOLIVEX_IMAGE_UNWRITABLE) {
+      throw FileSystemError(
+          cannot_open_image(path, "画像を変換できません: " + image_error(failure)));
     }
-  } catch (const vips::VError& error) {
-    throw image_work_failed(error);
+    // Image work that no step put into words still leaves as one of the program's errors.
+    throw RunTimeError("画像を処理できません: " + image_error(failure));
   }
 }
 

@@ -14,12 +14,12 @@
 
 namespace folivex {
 
-// The program's image work. Nothing here names libvips: it stays behind this interface (and
-// the core-only core/vips_image.h), so that callers above core never see it or GLib.
+// The program's image work. libvips does it in the image module (core/image_module.h), which
+// is loaded on the first call that needs it: a run without a cover or other images to convert
+// never loads libvips.
 
-// Starts libvips once, on first use, with its operation cache off so that a file changed
-// on disk is never served from memory. Throws RunTimeError when libvips cannot start; the next
-// call tries again.
+// Loads the image module and starts libvips in it, once. Throws RunTimeError naming the module
+// when it cannot be loaded, or when libvips cannot start; the next call tries again.
 void ensure_image_library();
 
 // A library start-up that runs until it has once succeeded. `start` gives "" on success, else

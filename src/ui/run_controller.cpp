@@ -83,8 +83,10 @@ bool RunController::start(const CaptureRequest& request, const std::function<voi
   try {
     request.validate();
     if (!_service) _make_service();
-    // Here rather than on the worker, so that a libvips that cannot start fails this Start.
-    ensure_image_library();
+    // Here rather than on the worker, so that an image module that is missing or cannot start
+    // fails this Start, before anything is made. Only a cover needs it: a run without one
+    // never loads it.
+    if (request.settings.cover_enabled) ensure_image_library();
   } catch (const std::exception& failure) {
     _dialogs->error(_parent, "エラー", failure.what());
     return false;

@@ -8,6 +8,7 @@
 #include "core/capture_service.h"
 #include "core/errors.h"
 #include "core/image_library.h"
+#include "support/vips_images.h"
 #include "core/page_text.h"
 #include "fake_desktop.h"
 #include "support/temp_folder.h"
@@ -191,7 +192,7 @@ TEST_F(RecognisingRun, TheCoverHasNoText) {
   Settings s = settings("1");
   s.cover_enabled = true;
   s.cover_path = (folder / "cover.png").string();
-  ensure_image_library();
+  start_test_images();
   vips::VImage::black(4, 4, vips::VImage::option()->set("bands", 3))
       .write_to_file((folder / "cover.png").string().c_str());
   ASSERT_TRUE(run(s));

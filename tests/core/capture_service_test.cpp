@@ -12,11 +12,11 @@
 #include "core/image_library.h"
 #include "core/paths.h"
 #include "core/turn_watch.h"
-#include "core/vips_image.h"
 #include "fake_desktop.h"
 #include "support/expect_throw.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "support/vips_images.h"
 
 namespace folivex {
 namespace {
@@ -672,7 +672,7 @@ TEST_F(CaptureRun, FailedSaveGoesBeforeAFailedTurnThatCameAfterIt) {
 
 // Writes a solid image of the given size to `file` (format from the extension).
 void write_solid(const fs::path& file, int width, int height, std::vector<double> colour) {
-  ensure_image_library();
+  start_test_images();
   vips::VImage::black(width, height, vips::VImage::option()->set("bands", int(colour.size())))
       .new_from_image(colour)
       .cast(VIPS_FORMAT_UCHAR)
@@ -694,7 +694,7 @@ TEST_F(CaptureRun, CoverGoesFirstFromTheCaptureFolder) {
 // the screen's density, fails at Start with the cover's message: before the viewer is brought
 // to the front, with nothing created.
 TEST_F(CaptureRun, UnusableCoverFailsBeforeTheWindowIsActivated) {
-  ensure_image_library();
+  start_test_images();
   const fs::path noise = folder / "noise.png";
   vips::VImage::gaussnoise(40, 60).cast(VIPS_FORMAT_UCHAR).write_to_file(noise.string().c_str());
   const std::string png = test_support::read_bytes(noise);
@@ -767,7 +767,7 @@ TEST_P(PrepareCover, ScalesToThePageWidthAndCentresOnBlack) {
   const fs::path cover = prepare_cover(s, folder.path());
 
   EXPECT_EQ(cover, folder / "cover.png");
-  ensure_image_library();
+  start_test_images();
   const vips::VImage image = vips::VImage::new_from_file(cover.string().c_str());
   EXPECT_EQ(image.width(), c.width);
   EXPECT_EQ(image.height(), c.height);
@@ -801,7 +801,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrepareCoverFailure, DamagedCoverIsNamedAndLeavesNoCoverFile) {
   test_support::TempFolder folder;
   const fs::path good = folder / "good.png";
-  ensure_image_library();
+  start_test_images();
   vips::VImage::gaussnoise(40, 60).cast(VIPS_FORMAT_UCHAR).write_to_file(good.string().c_str());
   const std::string png = test_support::read_bytes(good);
   std::string flipped = png;
@@ -868,17 +868,16 @@ TEST(PrepareCoverFailure, ACoverTooTallForAnyPageIsRefused) {
   EXPECT_FALSE(fs::exists(folder / "cover.png"));
 }
 
-TEST(SplitImage, HalvesAreIndependentOfTheOrderText) {
-  ensure_image_library();
-  const vips::VImage img = vips::VImage::black(7, 2);
+// The right half is the wider one of an odd width, whichever goes first.
+TEST(SplitColumns, HalvesAreIndependentOfTheOrderText) {
   for (const std::string order : {"左→右", "", "anything"}) {
-    const auto halves = split_image(img, order);
-    EXPECT_EQ(halves[0].width(), 3) << order;
-    EXPECT_EQ(halves[1].width(), 4) << order;
+    const auto halves = CaptureService::split_columns(7, order);
+    EXPECT_EQ(halves[0], (ColumnRange{0, 3})) << order;
+    EXPECT_EQ(halves[1], (ColumnRange{3, 4})) << order;
   }
-  const auto halves = split_image(img, "右→左");
-  EXPECT_EQ(halves[0].width(), 4);
-  EXPECT_EQ(halves[1].width(), 3);
+  const auto halves = CaptureService::split_columns(7, "右→左");
+  EXPECT_EQ(halves[0], (ColumnRange{3, 4}));
+  EXPECT_EQ(halves[1], (ColumnRange{0, 3}));
 }
 
 }  // namespace

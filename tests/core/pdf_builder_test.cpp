@@ -21,7 +21,7 @@
 #include "core/errors.h"
 #include "core/page_text.h"
 #include "core/paths.h"
-#include "core/vips_image.h"
+#include "support/vips_images.h"
 #include "support/expect_throw.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"

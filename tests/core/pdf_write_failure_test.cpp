@@ -13,7 +13,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/pdf_builder.h"
-#include "core/vips_image.h"
+#include "support/vips_images.h"
 #include "support/temp_folder.h"
 
 namespace folivex {
@@ -44,7 +44,7 @@ class FileSizeLimit {
 
 TEST(PdfWriteFailure, NamesTheDestinationAndTheSystemsReason) {
   const test_support::TempFolder folder;
-  ensure_image_library();
+  start_test_images();
   // Noise, which compresses to about its own size: the PDF passes the limit in the page data.
   std::vector<unsigned char> noise(300 * 300 * 3);
   std::uint32_t state = 1;

@@ -12,7 +12,7 @@
 
 #include "core/errors.h"
 #include "core/pdf_builder.h"
-#include "core/vips_image.h"
+#include "support/vips_images.h"
 #include "support/temp_folder.h"
 
 namespace folivex {
@@ -31,7 +31,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 }
 
 void write_page(const fs::path& file) {
-  ensure_image_library();
+  start_test_images();
   vips::VImage::black(4, 3, vips::VImage::option()->set("bands", 3))
       .write_to_file(file.string().c_str());
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/screenshot.h"
-#include "core/vips_image.h"
+#include "support/vips_images.h"
 
 namespace folivex::test_support {
 
@@ -36,7 +36,7 @@ inline Screenshot patterned_screenshot(int width, int height, int seed,
 // Decoded 8-bit RGB pixels of an image file, row by row.
 inline std::vector<std::uint8_t> rgb_pixels(const std::filesystem::path& file, int* width = nullptr,
                                             int* height = nullptr) {
-  ensure_image_library();
+  start_test_images();
   vips::VImage image = to_rgb8(vips::VImage::new_from_file(file.string().c_str()));
   if (width) *width = image.width();
   if (height) *height = image.height();

@@ -88,6 +88,7 @@ bool RunController::start(const CaptureRequest& request, const std::function<voi
     // never loads it.
     if (request.settings.cover_enabled) ensure_image_library();
   } catch (const std::exception& failure) {
+    log_failure("撮影開始失敗", failure);
     _dialogs->error(_parent, "エラー", failure.what());
     return false;
   }

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/image_library.h"
+#include "core/image_module.h"
 #include "core/paths.h"
 #include "core/turn_watch.h"
 #include "fake_desktop.h"
@@ -688,6 +689,25 @@ TEST_F(CaptureRun, CoverGoesFirstFromTheCaptureFolder) {
   ASSERT_EQ(writer.calls.size(), 1u);
   EXPECT_EQ(writer.calls[0].cover, capture_folders().at(0) / "cover.png");
   EXPECT_EQ(writer.calls[0].files.size(), 2u);
+}
+
+// The image module and libvips are loaded by the first run that needs them, one with a cover:
+// runs of whole or split pages never load them. ctest runs each test in a process of its own.
+TEST_F(CaptureRun, OnlyARunWithACoverLoadsTheImageModule) {
+  if (image_module_loaded()) GTEST_SKIP() << "an earlier test of this process loaded it";
+  Settings s = settings("2");
+  run(s);
+  s.split = true;
+  s.split_order = "右→左";
+  run(s);
+  EXPECT_FALSE(image_module_loaded());
+  ASSERT_EQ(writer.calls.size(), 2u);
+
+  write_solid(folder / "cover.jpg", 40, 60, {200});
+  s.cover_enabled = true;
+  s.cover_path = (folder / "cover.jpg").string();
+  run(s);
+  EXPECT_TRUE(image_module_loaded());
 }
 
 // A cover that cannot be decoded, or that would make a page taller than a PDF page may be at

@@ -19,12 +19,13 @@
 
 #include "core/crc32.h"
 #include "core/errors.h"
+#include "core/image_module.h"
 #include "core/page_text.h"
 #include "core/paths.h"
-#include "support/vips_images.h"
 #include "support/expect_throw.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
+#include "support/vips_images.h"
 
 namespace folivex {
 namespace {
@@ -265,6 +266,19 @@ TEST(PdfWriter, MakesOneLosslessPageOfTheImageSizePerInputCoverFirst) {
   for (const InputKind& kind : input_kinds()) names.push_back(kind.name);
   names.push_back("book.pdf");
   EXPECT_EQ(folder_entries(folder.path()), sorted(names));
+}
+
+// Pages that are plain 8-bit PNGs, as a run saves them, are copied without the image module:
+// a run without a cover never loads it. ctest runs each test in a process of its own.
+TEST(PdfWriter, CopiesPlainPagesWithoutLoadingTheImageModule) {
+  if (image_module_loaded()) GTEST_SKIP() << "an earlier test of this process loaded it";
+  TempFolder folder;
+  save_page(folder / "cap_0001.png", 1);
+  save_page(folder / "cap_0002.png", 2);
+  const std::vector<fs::path> pages{folder / "cap_0001.png", folder / "cap_0002.png"};
+  ASSERT_TRUE(PdfWriter().write(folder / "book.pdf", pages, std::nullopt));
+  expect_pages(folder / "book.pdf", pages);
+  EXPECT_FALSE(image_module_loaded());
 }
 
 // A PDF reader showing a page at the screen's density shows exactly the image's pixels, no

@@ -290,6 +290,38 @@ def run_recognition_case(binary, case, work):
         folivex.close()
 
 
+def run_cover_without_image_module(binary, work):
+    """The program copied alone, without the image module beside it: a run with a cover fails at
+    Start with a message naming the module, before the viewer is brought to the front or any
+    folder is made. (Every other case runs the program copied alone too: a run without a cover
+    never needs the module.)"""
+    case = Case(count=2)
+    book = make_book(os.path.join(work, "book"), 2, PAGE_SIZE)
+    cover = os.path.join(work, "cover.png")
+    Image.new("RGB", (30, 40), (200, 10, 10)).save(cover)
+    output = os.path.join(work, "app", "pdfOutput")
+    with Viewer(book, case.key, work) as viewer:
+        record = settings_record(case, output, viewer)
+        record[6:8] = ["True", cover]
+        with Folivex(binary, os.path.join(work, "app"), record) as folivex:
+            folivex.click_start()
+            box, title = folivex.wait_for_box(timeout=60)
+            active = run("xdotool", "getactivewindow").strip()
+            folivex.close_box(box)
+            if title != "エラー":
+                raise Failure(f'Start ended with the box "{title}" instead of "エラー"')
+            if active == viewer.window:
+                raise Failure("the viewer was brought to the front")
+            made = glob.glob(os.path.join(output, "*"))
+            if made:
+                raise Failure(f"a refused Start made {made}")
+            log = folivex.log()
+            module = os.path.join(work, "lib", "folivex", "folivex_images.so")
+            if f"撮影開始失敗: RunTimeError: 画像モジュールを読み込めません: {module}: ファイルがありません" not in log:
+                raise Failure(f"the log does not name the missing {module}")
+            folivex.close()
+
+
 def union(*rects):
     return (min(r[0] for r in rects), min(r[1] for r in rects),
             max(r[2] for r in rects), max(r[3] for r in rects))
@@ -346,6 +378,8 @@ def main():
     if len(args) in (3, 4) and args[1] == "--screenshots":
         viewer = os.path.abspath(args[3]) if len(args) == 4 else None
         task = lambda work: save_screenshots(os.path.abspath(args[0]), args[2], work, viewer)
+    elif args[1:] == ["cover_without_image_module"]:
+        task = lambda work: run_cover_without_image_module(os.path.abspath(args[0]), work)
     elif len(args) == 2 and args[1] in CASES:
         task = lambda work: run_case(os.path.abspath(args[0]), CASES[args[1]], work)
     elif len(args) == 2 and args[1] in RECOGNITION_CASES:
@@ -356,7 +390,7 @@ def main():
                                             VIEWER_CASES[args[1]], work)
     else:
         sys.exit(f"usage: {sys.argv[0]} FOLIVEX {{{'|'.join([*CASES, *RECOGNITION_CASES])}"
-                 f"|--screenshots DIR [VIEWER]}}\n"
+                 f"|cover_without_image_module|--screenshots DIR [VIEWER]}}\n"
                  f"       {sys.argv[0]} FOLIVEX {{{'|'.join(VIEWER_CASES)}}} PAGE_VIEWER")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))  # run the clean-ups on a time-out
     work = tempfile.mkdtemp(prefix="folivex-e2e.")

@@ -23,6 +23,8 @@ import sys
 import tempfile
 import time
 
+from PIL import Image
+
 sys.dont_write_bytecode = True  # no __pycache__ in the checkout
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from e2e_session import Failure, run, wait_for, windows_named  # noqa: E402
@@ -107,6 +109,7 @@ def check(build_dir, work):
 
         window = wait_for("the main window", main_window, timeout=60)
         print(f"figures: {time.monotonic() - started:.2f} s from the start to the main window")
+        image_libraries_not_loaded(process.pid)
         # Tab takes the focus from the output folder's field, which saves the settings.
         run("xdotool", "windowactivate", "--sync", window, "key", "Tab")
         data = os.path.join(home, APP_DATA)
@@ -136,6 +139,40 @@ def check(build_dir, work):
     # The program and its recognition worker, and nothing the run wrote.
     if beside != ["folivex", "folivex-ocr"]:
         raise Failure(f"usr/bin holds {beside} after the run instead of the two programs alone")
+    cover_from_the_installed_module(root, prefix, env, home, work)
+
+
+def image_libraries_not_loaded(pid):
+    """The started program has loaded neither the image module nor libvips."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as f:
+        loaded = {line.split()[-1] for line in f if "/" in line}
+    found = sorted(path for path in loaded
+                   if re.search(r"/(folivex_images|libvips)[^/]*$", path))
+    if found:
+        raise Failure(f"folivex loaded {found} at start, before any image work")
+
+
+def cover_from_the_installed_module(root, prefix, env, home, work):
+    """The image module is installed where the program looks for it: a PDF with a cover, made
+    by the installed program, scales the cover through it."""
+    modules = os.path.join(root, "usr", "lib", "folivex")
+    if sorted(os.listdir(modules)) != ["folivex_images.so"]:
+        raise Failure(f"usr/lib/folivex holds {sorted(os.listdir(modules))}, not the image module")
+    pages = os.path.join(work, "pages")
+    os.makedirs(pages)
+    Image.new("RGB", (60, 80), (255, 255, 255)).save(os.path.join(pages, "cap_0001.png"))
+    Image.new("RGB", (30, 20), (200, 10, 10)).save(os.path.join(pages, "cover.jpg"))
+    os.chmod(pages, 0o755)
+    pdf = os.path.join(home, "book.pdf")
+    made = subprocess.run(prefix + [os.path.join(root, "usr", "bin", "folivex"), "--make-pdf",
+                                    pages, "--cover", os.path.join(pages, "cover.jpg"),
+                                    "--output", pdf],
+                          env=env, cwd=home, capture_output=True, text=True)
+    if made.returncode != 0:
+        raise Failure(f"folivex --make-pdf with a cover ended with {made.returncode}: "
+                      f"{made.stderr}")
+    if "Pages:           2" not in run("pdfinfo", pdf):
+        raise Failure(f"{pdf} does not hold the cover and the page")
 
 
 def main():

@@ -8,10 +8,10 @@
 #include "core/capture_service.h"
 #include "core/errors.h"
 #include "core/image_library.h"
-#include "support/vips_images.h"
 #include "core/page_text.h"
 #include "fake_desktop.h"
 #include "support/temp_folder.h"
+#include "support/vips_images.h"
 
 namespace folivex {
 namespace {

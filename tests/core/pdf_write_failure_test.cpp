@@ -13,8 +13,8 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/pdf_builder.h"
-#include "support/vips_images.h"
 #include "support/temp_folder.h"
+#include "support/vips_images.h"
 
 namespace folivex {
 namespace {

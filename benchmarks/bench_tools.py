@@ -13,7 +13,9 @@ Runs with Debian's /usr/bin/python3 and python3-pil.
   round-times JSON ROUND COUNT NAME...  one round's hyperfine times as ROUND COUNT NAME SECONDS
   pdf-report ROUNDS IN_PROCESS RSS SIZES IDENTICAL   the PDF assembly figures
   save-report SAVE_TSV                the page save figures, round by round
-  startup-report STARTUP_TSV          start-up against the minimal Qt window, round by round
+  startup-report STARTUP_TSV LINKED_FOLIVEX LINKED_MINIMAL
+                                      start-up against the minimal Qt window, round by round,
+                                      and the shared libraries of both
   overhead-report OVERHEAD_TSV        a capture run's own time per page beyond its waits
 """
 
@@ -327,13 +329,21 @@ def save_report(save_tsv):
               f"{rows[0][1]:>9}{rows[0][3]:>9}{rows[0][1] / rows[0][3]:>7.2f}×  {load_text([r[4] for r in rows])}")
 
 
-def startup_report(startup_tsv):
+def startup_report(startup_tsv, linked_folivex, linked_minimal):
+    """Per round: folivex's milliseconds, libraries loaded and image libraries among them, the
+    same three of the minimal window, and the load."""
     rows = [[float(v) for v in line.split()] for line in open(startup_tsv)]
     print(f"\n{'Start to the first window mapped':<38}{'rounds':>7}{'Folivex ms':>12}{'Qt label ms':>12}"
           f"  Folivex ÷ minimal window")
     print(f"{'folivex vs a one-label Qt 6 window':<38}{len(rows):>7}{statistics.median(r[0] for r in rows):>12.1f}"
-          f"{statistics.median(r[1] for r in rows):>12.1f}  {ratio_text([r[0] / r[1] for r in rows])}  "
-          f"{load_text([r[2] for r in rows])}")
+          f"{statistics.median(r[3] for r in rows):>12.1f}  {ratio_text([r[0] / r[3] for r in rows])}  "
+          f"{load_text([r[6] for r in rows])}")
+    print(f"{'Shared libraries':<38}{'linked':>7}{'loaded at the window':>24}  libvips or the image module loaded")
+    for name, linked, at in (("folivex", linked_folivex, 1), ("minimal Qt window", linked_minimal, 4)):
+        fewest, most = min(int(r[at]) for r in rows), max(int(r[at]) for r in rows)
+        loaded = str(fewest) if fewest == most else f"{fewest}–{most}"
+        images = max(int(r[at + 1]) for r in rows)
+        print(f"{name:<38}{linked:>7}{loaded:>24}  {'yes' if images else 'no'}")
 
 
 def overhead_report(overhead_tsv):
@@ -369,7 +379,7 @@ def main(argv):
     elif command == "save-report":
         save_report(args[0])
     elif command == "startup-report":
-        startup_report(args[0])
+        startup_report(args[0], int(args[1]), int(args[2]))
     elif command == "overhead-report":
         overhead_report(args[0])
     else:

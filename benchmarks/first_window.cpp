@@ -1,6 +1,7 @@
 // Starts a program and prints the milliseconds until it maps its first window on the X display
-// of DISPLAY (a bare server: without a window manager the map shows on the root window) and the
-// number of shared libraries it has loaded by then, then ends it.
+// of DISPLAY (a bare server: without a window manager the map shows on the root window), the
+// number of shared libraries it has loaded by then and how many of those are libvips or
+// Folivex's image module (which a start should not load), then ends it.
 // Usage: first_window PROGRAM [ARGUMENTS...]
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,7 +19,7 @@
 namespace {
 
 // The shared objects mapped into the process: Qt's plugins count, as they are loaded libraries.
-std::size_t loaded_libraries(pid_t process) {
+std::set<std::string> loaded_libraries(pid_t process) {
   std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
   std::set<std::string> files;
   for (std::string line; std::getline(maps, line);) {
@@ -28,7 +29,16 @@ std::size_t loaded_libraries(pid_t process) {
     const std::size_t name = file.rfind('/');
     if (file.find(".so", name) != std::string::npos) files.insert(file);
   }
-  return files.size();
+  return files;
+}
+
+std::size_t image_libraries(const std::set<std::string>& files) {
+  std::size_t count = 0;
+  for (const std::string& file : files) {
+    const std::string name = file.substr(file.rfind('/') + 1);
+    if (name.starts_with("libvips") || name.starts_with("folivex_images")) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -63,7 +73,8 @@ int main(int argc, char** argv) {
     const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
     if (map->override_redirect) continue;
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    std::printf("%.1f %zu\n", took.count(), loaded_libraries(child));
+    const std::set<std::string> libraries = loaded_libraries(child);
+    std::printf("%.1f %zu %zu\n", took.count(), libraries.size(), image_libraries(libraries));
     kill(child, SIGTERM);
     waitpid(child, &status, 0);
     xcb_disconnect(connection);

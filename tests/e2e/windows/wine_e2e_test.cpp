@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -139,9 +138,19 @@ class DesktopScaling {
        L"System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts"}};
 };
 
+// Shared for deletion too, as a polite reader opens a file: a stream would hold off the
+// program's replacement of a file that the test polls (config.csv), and fail its save.
 std::string read_bytes(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char block[4096];
+  DWORD got = 0;
+  while (ReadFile(handle, block, sizeof(block), &got, nullptr) && got > 0) bytes.append(block, got);
+  CloseHandle(handle);
+  return bytes;
 }
 
 bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds patience) {

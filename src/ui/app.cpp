@@ -101,7 +101,8 @@ App::App(AppParts parts)
       std::move(parts.service),
       parts.make_desktop ? std::move(parts.make_desktop)
                          : [] { return std::make_unique<WindowsDesktop>(); },
-      _dialogs, _root, parts.abandon ? std::move(parts.abandon) : Abandon(end_program_now));
+      _dialogs, _root, parts.warnings ? parts.warnings : std::make_shared<RunWarnings>(),
+      _base_dir / RUN_LOG, parts.abandon ? std::move(parts.abandon) : Abandon(end_program_now));
   _ui = build_main_window_ui(*_root, *this, path_to_utf8(_default_save));
   _bind_controls();
   load_config();

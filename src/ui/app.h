@@ -39,6 +39,8 @@ struct AppParts {
   // Ends the program when a closed window's run has not ended within CLOSE_GRACE_MS;
   // end_program_now by default.
   Abandon abandon;
+  // Where the capture service's warnings go for the run's box and log.
+  std::shared_ptr<RunWarnings> warnings;
   // The folder of the settings file and the default output folder; found from the
   // executable's location by default.
   std::optional<std::filesystem::path> base_dir;

@@ -1,8 +1,11 @@
 #include "ui/dialogs.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace folivex {
 namespace {
@@ -37,6 +40,28 @@ void QtDialogs::warning(QWidget* parent, const std::string& title, const std::st
 
 void QtDialogs::information(QWidget* parent, const std::string& title, const std::string& text) {
   show_box(QMessageBox::Information, parent, title, text);
+}
+
+CompletionChoice QtDialogs::completion(QWidget* parent, const CompletionBox& completion) {
+  QMessageBox box(QMessageBox::Information, qt(completion.title), qt(completion.text),
+                  QMessageBox::NoButton, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(qt(completion.summary));
+  if (!completion.details.empty()) box.setDetailedText(qt(completion.details));
+  const QPushButton* open_pdf = box.addButton("PDFを開く", QMessageBox::ActionRole);
+  const QPushButton* open_folder = box.addButton("フォルダを開く", QMessageBox::ActionRole);
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  box.setDefaultButton(ok);
+  // Esc and the title bar's close button close it as OK, as they do every other box.
+  box.setEscapeButton(ok);
+  box.exec();
+  if (box.clickedButton() == open_pdf) return CompletionChoice::OPEN_PDF;
+  if (box.clickedButton() == open_folder) return CompletionChoice::OPEN_FOLDER;
+  return CompletionChoice::OK;
+}
+
+bool QtDialogs::open_path(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(qt(path)));
 }
 
 std::optional<std::string> QtDialogs::choose_folder(QWidget* parent) {

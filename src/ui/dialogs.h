@@ -7,6 +7,18 @@
 
 namespace folivex {
 
+// The box that ends a completed run: its text, the summary below it, and the list behind its
+// details button (none when empty).
+struct CompletionBox {
+  std::string title;
+  std::string text;
+  std::string summary;
+  std::string details;
+};
+
+// How the user closed the completion box.
+enum class CompletionChoice { OK, OPEN_PDF, OPEN_FOLDER };
+
 // The modal boxes and file choosers of the main window, replaceable in tests.
 class Dialogs {
  public:
@@ -14,6 +26,11 @@ class Dialogs {
   virtual void error(QWidget* parent, const std::string& title, const std::string& text) = 0;
   virtual void warning(QWidget* parent, const std::string& title, const std::string& text) = 0;
   virtual void information(QWidget* parent, const std::string& title, const std::string& text) = 0;
+  // An information box with the buttons "PDFを開く", "フォルダを開く" and OK.
+  virtual CompletionChoice completion(QWidget* parent, const CompletionBox& box) = 0;
+  // Opens a file or folder as the desktop does (its default application, the file manager);
+  // false when that failed.
+  virtual bool open_path(const std::string& path) = 0;
   // The chosen folder or file; nothing when the chooser was cancelled.
   virtual std::optional<std::string> choose_folder(QWidget* parent) = 0;
   virtual std::optional<std::string> choose_image(QWidget* parent) = 0;
@@ -25,6 +42,8 @@ class QtDialogs : public Dialogs {
   void error(QWidget* parent, const std::string& title, const std::string& text) override;
   void warning(QWidget* parent, const std::string& title, const std::string& text) override;
   void information(QWidget* parent, const std::string& title, const std::string& text) override;
+  CompletionChoice completion(QWidget* parent, const CompletionBox& box) override;
+  bool open_path(const std::string& path) override;
   std::optional<std::string> choose_folder(QWidget* parent) override;
   std::optional<std::string> choose_image(QWidget* parent) override;
 };

@@ -1,18 +1,22 @@
 #include "ui/run_controller.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <utility>
 
 #include "core/capture_service.h"
+#include "core/errors.h"
 #include "core/image_library.h"
 #include "core/paths.h"
 #include "core/pdf_builder.h"
 #include "core/pool_recognition.h"
+#include "store/run_log.h"
 #include "ui/dialogs.h"
 #include "ui/failure_log.h"
 
@@ -48,13 +52,59 @@ void end_program_now() {
   std::_Exit(EXIT_FAILURE);
 }
 
+namespace {
+
+constexpr const char* PDF_NAME = "cap_output.pdf";
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+CompletionBox completion_box(const CaptureResult& result, bool cover,
+                             const std::vector<std::string>& warnings) {
+  const std::string text = completion_text(result);
+  std::vector<std::string> listed = warnings;
+  if (result.book_ended) listed.push_back(text);
+  std::vector<std::string> summary{path_to_utf8(result.pdf) + " に" + (cover ? "表紙と " : " ") +
+                                   std::to_string(result.pages) + " ページを保存しました"};
+  if (result.pdf.filename() != std::filesystem::path(PDF_NAME)) {
+    summary.push_back(std::string(PDF_NAME) +
+                      " は他のアプリが開いているため置き換えられませんでした。新しいPDFは " +
+                      path_to_utf8(result.pdf.filename()) + " として保存しました");
+  }
+  if (!listed.empty()) {
+    summary.push_back("警告が " + std::to_string(listed.size()) +
+                      " 件あります。一覧は詳細にあります");
+  }
+  return CompletionBox{
+      .title = "完了", .text = text, .summary = joined(summary), .details = joined(listed)};
+}
+
 RunController::RunController(std::shared_ptr<CaptureRunner> service, DesktopFactory make_desktop,
                              std::shared_ptr<Dialogs> dialogs, QPointer<QWidget> parent,
+                             std::shared_ptr<RunWarnings> warnings, std::filesystem::path run_log,
                              Abandon abandon)
     : _service(std::move(service)),
       _make_desktop(std::move(make_desktop)),
       _dialogs(std::move(dialogs)),
       _parent(std::move(parent)),
+      _warnings(std::move(warnings)),
+      _run_log(std::move(run_log)),
       _abandon(std::move(abandon)) {
   QTimer::singleShot(POLL_MS, this, [this] { _poll_events(); });
 }
@@ -72,7 +122,13 @@ void RunController::_make_service() {
       int(std::thread::hardware_concurrency()));
   // The status comes from the run's thread; the queue carries it to this one.
   _service = std::make_shared<CaptureService>(
-      *_desktop, *_pdf_writer, 1.0, steady_clock(), log_warning, _recognition.get(),
+      *_desktop, *_pdf_writer, 1.0, steady_clock(),
+      // Standard error for a console, the run's box and log for everyone else.
+      [warnings = _warnings](const std::string& text) {
+        log_warning(text);
+        warnings->add(text);
+      },
+      _recognition.get(),
       [this](const std::string& status) {
         _events.post(RunEvent{.kind = RunEvent::Kind::STATUS, .message = status});
       });
@@ -93,7 +149,8 @@ bool RunController::start(const CaptureRequest& request, const std::function<voi
     return false;
   }
   accepted();
-  _run = Run{std::make_shared<CancelSignal>()};
+  _warnings->take();  // a run that was never reported, such as one of a closing window
+  _run = Run{std::make_shared<CancelSignal>(), request.settings.cover_enabled};
   Q_EMIT running_changed(true);
   Q_EMIT progress_changed(0);
   // The previous worker has posted its last event already; it only has to end.
@@ -160,20 +217,56 @@ void RunController::_poll_events() {
 }
 
 void RunController::_finish(const RunEvent& event) {
+  const bool cover = _run && _run->cover;
   _run.reset();
   Q_EMIT running_changed(false);
   Q_EMIT progress_changed(0);
   Q_EMIT status_changed(QString());
+  std::vector<std::string> warnings = _warnings->take();
+  if (event.kind == RunEvent::Kind::DONE && event.result) {
+    _show_completion(*event.result, cover, std::move(warnings));
+    return;
+  }
+  const std::string text =
+      event.kind == RunEvent::Kind::FAILURE ? event.message : "処理を中断しました";
+  warnings.insert(warnings.begin(), text);
+  _log(warnings);
   if (_closing) return;
   if (event.kind == RunEvent::Kind::FAILURE) {
     _dialogs->error(_parent, "エラー", event.message);
-  } else if (!event.result) {
-    _dialogs->information(_parent, "中断", "処理を中断しました");
   } else {
-    const std::string text = completion_text(*event.result);
-    // A run that ended early is worth a line next to the warnings of its pages.
-    if (event.result->book_ended) log_warning(text);
-    _dialogs->information(_parent, "完了", text);
+    _dialogs->information(_parent, "中断", text);
+  }
+}
+
+void RunController::_show_completion(const CaptureResult& result, bool cover,
+                                     std::vector<std::string> warnings) {
+  const CompletionBox box = completion_box(result, cover, warnings);
+  // A run that ended early is worth a line next to the warnings of its pages.
+  if (result.book_ended) log_warning(box.text);
+  std::vector<std::string> lines{box.text};
+  for (const std::string& text : {box.summary, box.details}) {
+    const std::vector<std::string> more = split_lines(text);
+    lines.insert(lines.end(), more.begin(), more.end());
+  }
+  _log(lines);
+  if (_closing) return;
+  const CompletionChoice choice = _dialogs->completion(_parent, box);
+  if (choice == CompletionChoice::OK) return;
+  const std::filesystem::path opened =
+      choice == CompletionChoice::OPEN_PDF ? result.pdf : result.pdf.parent_path();
+  if (!_dialogs->open_path(path_to_utf8(opened))) {
+    _dialogs->error(_parent, "エラー", "開けません: " + path_to_utf8(opened));
+  }
+}
+
+void RunController::_log(const std::vector<std::string>& lines) const {
+  if (_run_log.empty()) return;
+  try {
+    RunLog(_run_log).add(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString(),
+                         lines);
+  } catch (const Error& failure) {
+    log_warning(failure.what());
   }
 }
 

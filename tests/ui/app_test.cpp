@@ -47,6 +47,7 @@ class AppTest : public ::testing::Test {
     parts.pickers = pickers;
     parts.windows = std::make_shared<WindowRepository>(facilities);
     parts.make_desktop = make_desktop;
+    parts.warnings = runner ? runner->warnings : nullptr;
     parts.base_dir = folder.path();
     parts.abandon = [this] { ++abandoned; };
     app = std::make_unique<App>(std::move(parts));
@@ -478,6 +479,127 @@ INSTANTIATE_TEST_SUITE_P(
                  "対象ウィンドウからフォーカスが移動したため中断しました"},
                 {"error", "エラー", "対象ウィンドウからフォーカスが移動したため中断しました"}}),
     [](const auto& test) { return test.param.name; });
+
+TEST(CompletionBox, SummarisesThePdfAndCountsAndListsTheWarnings) {
+  struct Case {
+    std::string name;
+    CaptureResult result;
+    bool cover;
+    std::vector<std::string> warnings;
+    CompletionBox expected;
+  };
+  const fs::path pdf = fs::path("out") / "cap_output.pdf";
+  const fs::path beside = fs::path("out") / "cap_output (2).pdf";
+  const std::string saved = path_to_utf8(pdf) + " に 4 ページを保存しました";
+  const std::string ended = "ページが変わらなくなったため、4 ページで終了しました";
+  const Case cases[] = {
+      {"plain", {pdf, 4}, false, {}, {"完了", "PDF作成完了", saved, ""}},
+      {"cover",
+       {pdf, 4},
+       true,
+       {},
+       {"完了", "PDF作成完了", path_to_utf8(pdf) + " に表紙と 4 ページを保存しました", ""}},
+      {"held",
+       {beside, 4},
+       false,
+       {},
+       {"完了", "PDF作成完了",
+        path_to_utf8(beside) +
+            " に 4 ページを保存しました\ncap_output.pdf "
+            "は他のアプリが開いているため置き換えられませんでした。新しいPDFは cap_output (2).pdf "
+            "として保存しました",
+        ""}},
+      {"warnings",
+       {pdf, 4},
+       false,
+       {"cap_0002.png は前のページと同じです", "cap_0003.png は前のページと同じです"},
+       {"完了", "PDF作成完了", saved + "\n警告が 2 件あります。一覧は詳細にあります",
+        "cap_0002.png は前のページと同じです\ncap_0003.png は前のページと同じです"}},
+      {"early end is one of them",
+       {pdf, 4, true},
+       false,
+       {"cap_0004.png は画面の変化が止まらないまま撮影しました"},
+       {"完了", ended, saved + "\n警告が 2 件あります。一覧は詳細にあります",
+        "cap_0004.png は画面の変化が止まらないまま撮影しました\n" + ended}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CompletionBox box = completion_box(c.result, c.cover, c.warnings);
+    EXPECT_EQ(box.title, c.expected.title);
+    EXPECT_EQ(box.text, c.expected.text);
+    EXPECT_EQ(box.summary, c.expected.summary);
+    EXPECT_EQ(box.details, c.expected.details);
+  }
+}
+
+struct OpenCase {
+  std::string name;
+  CompletionChoice choice;
+  bool opens;
+  std::vector<std::string> opened;  // relative to the test's folder
+  bool error;
+};
+
+class CompletionOpens : public AppTest, public ::testing::WithParamInterface<OpenCase> {};
+
+// The box's buttons open the PDF or its folder through the desktop; a failure says so.
+TEST_P(CompletionOpens, WhatTheUserChose) {
+  const OpenCase& c = GetParam();
+  App& a = start(runnable());
+  dialogs->choice = c.choice;
+  dialogs->opens = c.opens;
+  runner->script({{Action::Kind::RETURN, 0, CaptureResult{folder / "out" / "cap_output.pdf", 4}}});
+  a.run_process();
+  runner->release();
+  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  std::vector<std::string> expected;
+  for (const std::string& name : c.opened) expected.push_back(path_to_utf8(folder / name));
+  EXPECT_EQ(dialogs->opened, expected);
+  ASSERT_EQ(dialogs->boxes.size(), c.error ? 2u : 1u);
+  if (c.error) {
+    EXPECT_EQ(dialogs->boxes[1].text, "開けません: " + expected[0]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, CompletionOpens,
+    ::testing::Values(
+        OpenCase{"Ok", CompletionChoice::OK, true, {}, false},
+        OpenCase{"Pdf", CompletionChoice::OPEN_PDF, true, {"out/cap_output.pdf"}, false},
+        OpenCase{"Folder", CompletionChoice::OPEN_FOLDER, true, {"out"}, false},
+        OpenCase{"Failed", CompletionChoice::OPEN_PDF, false, {"out/cap_output.pdf"}, true}),
+    [](const auto& test) { return test.param.name; });
+
+// The service's warnings reach the box's details and, with the box's lines, the log beside
+// config.csv; a failed run's warnings reach the log too.
+TEST_F(AppTest, WarningsReachTheBoxAndTheLog) {
+  App& a = start(runnable());
+  const fs::path pdf = folder / "out" / "cap_output.pdf";
+  runner->script({{Action::Kind::WARN, 0, std::nullopt, "cap_0002.png は前のページと同じです"},
+                  {Action::Kind::RETURN, 0, CaptureResult{pdf, 2}}});
+  a.run_process();
+  runner->release(2);
+  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  ASSERT_EQ(dialogs->completions.size(), 1u);
+  EXPECT_EQ(dialogs->completions[0].details, "cap_0002.png は前のページと同じです");
+
+  runner->script({{Action::Kind::WARN, 0, std::nullopt, "cap_0001.png は前のページと同じです"},
+                  {Action::Kind::FAIL, 0, std::nullopt, "ディスクがいっぱいです"}});
+  a.run_process();
+  runner->release(2);
+  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  EXPECT_EQ(dialogs->boxes.back(), (Box{"error", "エラー", "ディスクがいっぱいです"}));
+
+  const std::string log = testing::read_bytes(a.config_path().parent_path() / "folivex.log");
+  const std::string expected_runs =
+      "  PDF作成完了\n  " + path_to_utf8(pdf) +
+      " に 2 ページを保存しました\n  警告が 1 件あります。一覧は詳細にあります\n  cap_0002.png "
+      "は前のページと同じです\n== ";
+  EXPECT_NE(log.find(expected_runs), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("\n  ディスクがいっぱいです\n  cap_0001.png は前のページと同じです\n"))
+      << log;
+  EXPECT_TRUE(log.starts_with("== ")) << log;
+}
 
 TEST_F(AppTest, ChangesDuringARunAreSavedButDoNotReachIt) {
   App& a = start(runnable());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,45 @@ TEST(QtDialogsTest, BoxesShowTheirTextAsItIs) {
     QtDialogs dialogs;
     (dialogs.*show)(nullptr, "エラー", text);
     EXPECT_TRUE(seen);
+  }
+}
+
+// The completion box shows its summary under the text and the warnings behind its details
+// button, and tells which of its three buttons closed it.
+TEST(QtDialogsTest, CompletionBoxOffersToOpenThePdfAndItsFolder) {
+  const CompletionBox completion{"完了", "PDF作成完了",
+                                 "out/cap_output.pdf に 2 ページを保存しました",
+                                 "cap_0002.png は前のページと同じです"};
+  const struct {
+    QString button;
+    CompletionChoice choice;
+  } cases[] = {{"PDFを開く", CompletionChoice::OPEN_PDF},
+               {"フォルダを開く", CompletionChoice::OPEN_FOLDER},
+               {"OK", CompletionChoice::OK},
+               {"", CompletionChoice::OK}};  // closed from its title bar
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button.toStdString());
+    QStringList buttons;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poll.stop();
+      EXPECT_EQ(box->windowTitle(), "完了");
+      EXPECT_EQ(box->text().toStdString(), completion.text);
+      EXPECT_EQ(box->informativeText().toStdString(), completion.summary);
+      EXPECT_EQ(box->detailedText().toStdString(), completion.details);
+      for (QAbstractButton* button : box->buttons()) {
+        buttons << button->text().remove('&');
+        if (button->text().remove('&') == c.button) button->click();
+      }
+      if (c.button.isEmpty()) box->close();
+    });
+    poll.start(10);
+    EXPECT_EQ(QtDialogs().completion(nullptr, completion), c.choice);
+    for (const QString label : {"OK", "PDFを開く", "フォルダを開く"}) {
+      EXPECT_TRUE(buttons.contains(label)) << buttons.join(", ").toStdString();
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "store/settings_repository.h"
 #include "ui/dialogs.h"
 #include "ui/pickers.h"
+#include "ui/run_warnings.h"
 
 namespace folivex::test_support {
 
@@ -60,6 +62,21 @@ class RecordingDialogs : public Dialogs {
   void information(QWidget*, const std::string& title, const std::string& text) override {
     boxes.push_back({"information", title, text});
   }
+  // The completion boxes in full (also in `boxes`), closed with `choice`.
+  std::vector<CompletionBox> completions;
+  CompletionChoice choice = CompletionChoice::OK;
+  std::vector<std::string> opened;
+  bool opens = true;
+
+  CompletionChoice completion(QWidget*, const CompletionBox& box) override {
+    boxes.push_back({"information", box.title, box.text});
+    completions.push_back(box);
+    return choice;
+  }
+  bool open_path(const std::string& path) override {
+    opened.push_back(path);
+    return opens;
+  }
   std::optional<std::string> choose_folder(QWidget*) override { return folder; }
   std::optional<std::string> choose_image(QWidget*) override { return image; }
 };
@@ -93,13 +110,15 @@ class FakePickers : public Pickers {
 class ControlledRunner : public CaptureRunner {
  public:
   struct Action {
-    enum class Kind { PROGRESS, RETURN, FAIL, WAIT_FOR_CANCEL } kind;
+    // WARN: as the capture service warns, into `warnings`, with `message`.
+    enum class Kind { PROGRESS, WARN, RETURN, FAIL, WAIT_FOR_CANCEL } kind;
     double percent = 0;
     std::optional<CaptureResult> result;
     std::string message;
   };
 
   std::vector<CaptureRequest> requests;
+  std::shared_ptr<RunWarnings> warnings = std::make_shared<RunWarnings>();
 
   void script(std::vector<Action> actions) {
     std::lock_guard lock(_mutex);
@@ -132,6 +151,9 @@ class ControlledRunner : public CaptureRunner {
       switch (action.kind) {
         case Action::Kind::PROGRESS:
           progress(action.percent);
+          break;
+        case Action::Kind::WARN:
+          warnings->add(action.message);
           break;
         case Action::Kind::RETURN:
           return action.result;

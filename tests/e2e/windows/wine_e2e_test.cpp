@@ -824,6 +824,10 @@ TEST_F(WineHeldPdf, NewPdfGoesBesideTheOneAReaderHolds) {
 
   EXPECT_EQ(read_bytes(held), "the earlier PDF");
   ASSERT_TRUE(fs::exists(beside));
+  // The box's lines, kept in the log beside config.csv, name the new file.
+  const std::string log = read_bytes(program_folder() / L"folivex.log");
+  EXPECT_NE(log.find("新しいPDFは cap_output (2).pdf として保存しました"), std::string::npos)
+      << log;
   // check_pdfs.py then compares the new PDF with the run's pages under the usual name.
   fs::remove(held);
   fs::rename(beside, held);

@@ -23,38 +23,8 @@
 namespace folivex {
 
 namespace {
+
 constexpr const char* PDF_FILE_NAME = "cap_output.pdf";
-}  // namespace
-
-std::string completion_text(const CaptureResult& result) {
-  std::string text = result.book_ended ? "ページが変わらなくなったため、" +
-                                             std::to_string(result.pages) + " ページで終了しました"
-                                       : "PDF作成完了";
-  // The reader that holds the earlier PDF open would otherwise hide where the new one went.
-  if (const std::string name = path_to_utf8(result.pdf.filename());
-      !name.empty() && name != PDF_FILE_NAME) {
-    text += "\n\n" + std::string(PDF_FILE_NAME) +
-            " は他のアプリが開いているため置き換えられませんでした。新しいPDFは " + name +
-            " として保存しました";
-  }
-  if (!result.unrecognised.empty()) {
-    text += "\n\n文字を認識できなかったページ（文字なしでPDFに入れました）:";
-    for (const std::string& page : result.unrecognised) text += "\n" + page;
-  }
-  return text;
-}
-
-void end_program_now() {
-  log_warning("撮影が終わらないため、終了を待たずにプログラムを終了します");
-  std::fflush(stderr);
-  // Neither joined nor destroyed: the worker is stuck in a call that does not return, and
-  // exit() would wait on it in the destructors.
-  std::_Exit(EXIT_FAILURE);
-}
-
-namespace {
-
-constexpr const char* PDF_NAME = "cap_output.pdf";
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -75,17 +45,26 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 }  // namespace
 
+std::string completion_text(const CaptureResult& result) {
+  return result.book_ended ? "ページが変わらなくなったため、" + std::to_string(result.pages) +
+                                 " ページで終了しました"
+                           : "PDF作成完了";
+}
+
 CompletionBox completion_box(const CaptureResult& result, bool cover,
                              const std::vector<std::string>& warnings) {
   const std::string text = completion_text(result);
+  // The pages left without text are among the service's warnings already.
   std::vector<std::string> listed = warnings;
   if (result.book_ended) listed.push_back(text);
   std::vector<std::string> summary{path_to_utf8(result.pdf) + " に" + (cover ? "表紙と " : " ") +
                                    std::to_string(result.pages) + " ページを保存しました"};
-  if (result.pdf.filename() != std::filesystem::path(PDF_NAME)) {
-    summary.push_back(std::string(PDF_NAME) +
-                      " は他のアプリが開いているため置き換えられませんでした。新しいPDFは " +
-                      path_to_utf8(result.pdf.filename()) + " として保存しました");
+  // The reader that holds the earlier PDF open would otherwise hide where the new one went.
+  if (const std::string name = path_to_utf8(result.pdf.filename());
+      !name.empty() && name != PDF_FILE_NAME) {
+    summary.push_back(std::string(PDF_FILE_NAME) +
+                      " は他のアプリが開いているため置き換えられませんでした。新しいPDFは " + name +
+                      " として保存しました");
   }
   if (!listed.empty()) {
     summary.push_back("警告が " + std::to_string(listed.size()) +
@@ -93,6 +72,14 @@ CompletionBox completion_box(const CaptureResult& result, bool cover,
   }
   return CompletionBox{
       .title = "完了", .text = text, .summary = joined(summary), .details = joined(listed)};
+}
+
+void end_program_now() {
+  log_warning("撮影が終わらないため、終了を待たずにプログラムを終了します");
+  std::fflush(stderr);
+  // Neither joined nor destroyed: the worker is stuck in a call that does not return, and
+  // exit() would wait on it in the destructors.
+  std::_Exit(EXIT_FAILURE);
 }
 
 RunController::RunController(std::shared_ptr<CaptureRunner> service, DesktopFactory make_desktop,

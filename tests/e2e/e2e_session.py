@@ -216,7 +216,9 @@ class Folivex:
         if record:
             with open(self.config_path, "w", encoding="utf-8", newline="") as f:
                 csv.writer(f, lineterminator="\r\n").writerow(record)
-        self.log_path = os.path.join(folder, "folivex.log")
+        # Not folivex.log: the program keeps its run log under that name beside config.csv.
+        self.log_path = os.path.join(folder, "output.log")
+        self.run_log_path = os.path.join(folder, "folivex.log")
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen([self.program], stdout=log, stderr=log, cwd=folder)
         try:
@@ -235,6 +237,13 @@ class Folivex:
 
     def log(self):
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+    def run_log(self):
+        """The lines the program keeps of its last runs, or "" before the first run ended."""
+        if not os.path.exists(self.run_log_path):
+            return ""
+        with open(self.run_log_path, encoding="utf-8") as log:
             return log.read()
 
     def start_button_centre(self):

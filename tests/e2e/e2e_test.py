@@ -181,11 +181,16 @@ def run_viewer_case(binary, viewer_program, case, work):
                     "page file")
         check_pdf(pdf, expected, work)
         ended = BOOK_END_MESSAGE.format(taken)
-        if case.wait and (taken < case.count) != (ended in log):
-            raise Failure(f'"{ended}" is {"missing from" if ended not in log else "in"} the log')
-        named = [n for n in range(1, taken + 1) if REPEAT_WARNING.format(f"cap_{n:04}.png") in log]
-        if named != list(case.repeated):
-            raise Failure(f"the log names pages {named} as repeats instead of {case.repeated}")
+        # Standard error for a console, the run log for a user without one: both tell the same.
+        for where, text in (("its output", log), ("folivex.log", folivex.run_log())):
+            if case.wait and (taken < case.count) != (ended in text):
+                raise Failure(f'"{ended}" is {"missing from" if ended not in text else "in"} '
+                              f'{where}')
+            named = [n for n in range(1, taken + 1)
+                     if REPEAT_WARNING.format(f"cap_{n:04}.png") in text]
+            if named != list(case.repeated):
+                raise Failure(f"{where} names pages {named} as repeats instead of "
+                              f"{case.repeated}")
         print(f"figures: {taken} pages in {elapsed:.2f} s from the click on 開始 to 完了, "
               f"render delay {case.delay} s, "
               f"{'waiting for changes' if case.wait else 'interval ' + case.interval + ' s'}")

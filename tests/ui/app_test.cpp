@@ -471,9 +471,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"information", "完了", "ページが変わらなくなったため、7 ページで終了しました"}},
         EndCase{"PdfKeptBesideAHeldOne",
                 {Action::Kind::RETURN, 0, CaptureResult{"out/cap_output (2).pdf", 3}},
-                {"information", "完了",
-                 "PDF作成完了\n\ncap_output.pdf は他のアプリが開いているため置き換えられません"
-                 "でした。新しいPDFは cap_output (2).pdf として保存しました"}},
+                // The box's text stays as it is; its summary names the file.
+                {"information", "完了", "PDF作成完了"}},
         EndCase{"Failed",
                 {Action::Kind::FAIL, 0, std::nullopt,
                  "対象ウィンドウからフォーカスが移動したため中断しました"},
@@ -515,6 +514,13 @@ TEST(CompletionBox, SummarisesThePdfAndCountsAndListsTheWarnings) {
        {"cap_0002.png は前のページと同じです", "cap_0003.png は前のページと同じです"},
        {"完了", "PDF作成完了", saved + "\n警告が 2 件あります。一覧は詳細にあります",
         "cap_0002.png は前のページと同じです\ncap_0003.png は前のページと同じです"}},
+      // The service warns of a page without text as it puts it in the result: listed once.
+      {"page without text",
+       {pdf, 4, false, {"cap_0003.png: 読めません"}},
+       false,
+       {"cap_0003.png の文字を認識できませんでした: 読めません"},
+       {"完了", "PDF作成完了", saved + "\n警告が 1 件あります。一覧は詳細にあります",
+        "cap_0003.png の文字を認識できませんでした: 読めません"}},
       {"early end is one of them",
        {pdf, 4, true},
        false,
@@ -551,7 +557,7 @@ TEST_P(CompletionOpens, WhatTheUserChose) {
   runner->script({{Action::Kind::RETURN, 0, CaptureResult{folder / "out" / "cap_output.pdf", 4}}});
   a.run_process();
   runner->release();
-  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  ASSERT_TRUE(test_support::wait_until([&] { return !a.running(); }));
   std::vector<std::string> expected;
   for (const std::string& name : c.opened) expected.push_back(path_to_utf8(folder / name));
   EXPECT_EQ(dialogs->opened, expected);
@@ -579,7 +585,7 @@ TEST_F(AppTest, WarningsReachTheBoxAndTheLog) {
                   {Action::Kind::RETURN, 0, CaptureResult{pdf, 2}}});
   a.run_process();
   runner->release(2);
-  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  ASSERT_TRUE(test_support::wait_until([&] { return !a.running(); }));
   ASSERT_EQ(dialogs->completions.size(), 1u);
   EXPECT_EQ(dialogs->completions[0].details, "cap_0002.png は前のページと同じです");
 
@@ -587,10 +593,10 @@ TEST_F(AppTest, WarningsReachTheBoxAndTheLog) {
                   {Action::Kind::FAIL, 0, std::nullopt, "ディスクがいっぱいです"}});
   a.run_process();
   runner->release(2);
-  ASSERT_TRUE(testing::wait_until([&] { return !a.running(); }));
+  ASSERT_TRUE(test_support::wait_until([&] { return !a.running(); }));
   EXPECT_EQ(dialogs->boxes.back(), (Box{"error", "エラー", "ディスクがいっぱいです"}));
 
-  const std::string log = testing::read_bytes(a.config_path().parent_path() / "folivex.log");
+  const std::string log = test_support::read_bytes(a.config_path().parent_path() / "folivex.log");
   const std::string expected_runs =
       "  PDF作成完了\n  " + path_to_utf8(pdf) +
       " に 2 ページを保存しました\n  警告が 1 件あります。一覧は詳細にあります\n  cap_0002.png "

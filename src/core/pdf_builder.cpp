@@ -1,7 +1,6 @@
 #include "core/pdf_builder.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "core/page_text.h"
 #include "core/paths.h"
 #include "core/pdf_cross_reference.h"
+#include "core/pdf_number.h"
 #include "core/pdf_text_layer.h"
 #include "core/png_chunks.h"
 #include "core/replacement_file.h"
@@ -30,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double POINTS_PER_INCH = 72.0;
+// Decimals of the page sizes in points.
+constexpr int POINT_DECIMALS = 4;
 // PDF readers need not show a page larger than 200 inches a side.
 constexpr double MAX_PAGE_POINTS = 14400.0;
 
@@ -251,19 +253,9 @@ PageImage open_page(PageFile& file, ReadBuffers& buffers, double screen_dpi) {
   return decoded_image(file, buffers, screen_dpi);
 }
 
-// A length in points, rounded to the four decimals it is written with.
+// A length in points, rounded to the POINT_DECIMALS it is written with.
 double points(int pixels, double screen_dpi) {
   return std::round(pixels / screen_dpi * POINTS_PER_INCH * 1e4) / 1e4;
-}
-
-// A number of points with as many decimals as matter and never a locale's decimal comma.
-std::string number_text(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-  std::string_view number(text, result.ptr);
-  while (number.back() == '0') number.remove_suffix(1);
-  if (number.back() == '.') number.remove_suffix(1);
-  return std::string(number);
 }
 
 // Writes the PDF's bytes and remembers where each object starts, for the cross-reference
@@ -323,8 +315,8 @@ class PdfFile {
 // objects `fonts` and `fonts` + 1.
 void write_page(PdfFile& pdf, std::size_t object, const PageImage& image, double screen_dpi,
                 const std::string& text, std::size_t fonts) {
-  const std::string page_width = number_text(points(image.width, screen_dpi));
-  const std::string page_height = number_text(points(image.height, screen_dpi));
+  const std::string page_width = pdf_number(points(image.width, screen_dpi), POINT_DECIMALS);
+  const std::string page_height = pdf_number(points(image.height, screen_dpi), POINT_DECIMALS);
   const std::string font_resources = text.empty()
                                          ? std::string()
                                          : " /Font << /FH " + std::to_string(fonts) + " 0 R /FV " +

@@ -1,12 +1,12 @@
 #include "core/pdf_text_layer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "core/pdf_number.h"
 #include "core/unicode_text.h"
 #include "core/zlib_stream.h"
 
@@ -28,17 +28,8 @@ constexpr double MAX_EM_PER_MEDIAN = 1.5;
 constexpr double MAX_COLUMN_STEP = 1.4;
 constexpr const char* FONT_NAME = "FolivexGlyphless";
 
-// A number for a content stream: at most three decimals, no exponent, no locale.
-std::string number(double value) {
-  value = std::round(value * 1000.0) / 1000.0;
-  if (value == 0.0) return "0";  // never "-0"
-  char text[40];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
-  std::string_view digits(text, result.ptr);
-  while (digits.back() == '0') digits.remove_suffix(1);
-  if (digits.back() == '.') digits.remove_suffix(1);
-  return std::string(digits);
-}
+// Decimals of the numbers in the layer's content streams.
+constexpr int DECIMALS = 3;
 
 // The code points that become glyphs, as 2-byte codes (CID = UTF-16 code unit, mapped back
 // one to one by the ToUnicode map). Controls have no place in a text layer; a character
@@ -189,7 +180,7 @@ class ContentWriter {
     // The text position is a glyph's bottom left: the first glyph hangs from the column's top.
     move_to((line.box.left + line.box.right) / 2.0 * _x_scale - size / 2,
             _page_height - line.box.top * _y_scale - size);
-    const std::string move = " " + number((pitch / em - 1) * 1000) + " ";
+    const std::string move = " " + pdf_number((pitch / em - 1) * 1000, DECIMALS) + " ";
     std::string array = "[";
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       if (i > 0 && move != " 0 ") array += move;
@@ -201,16 +192,18 @@ class ContentWriter {
   std::string finish() { return _out.empty() ? std::string() : "BT\n3 Tr\n" + _out + "ET\n"; }
 
  private:
-  void move_to(double x, double y) { _out += "1 0 0 1 " + number(x) + " " + number(y) + " Tm\n"; }
+  void move_to(double x, double y) {
+    _out += "1 0 0 1 " + pdf_number(x, DECIMALS) + " " + pdf_number(y, DECIMALS) + " Tm\n";
+  }
   void show(const std::vector<char32_t>& codes) { _out += hex_string(codes) + " Tj\n"; }
 
   void set_font(const std::string& name, double size) {
-    const std::string font = name + " " + number(size) + " Tf\n";
+    const std::string font = name + " " + pdf_number(size, DECIMALS) + " Tf\n";
     if (font != _font) _out += font;
     _font = font;
   }
   void set_scaling(double percent) {
-    const std::string scaling = number(percent);
+    const std::string scaling = pdf_number(percent, DECIMALS);
     if (scaling != _scaling) _out += scaling + " Tz\n";
     _scaling = scaling;
   }

@@ -162,6 +162,26 @@ bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds 
   return true;
 }
 
+// Waits until the settings file holds `wanted`. The file is opened only after each change of its
+// time or size: an open file cannot be replaced on Windows, even when it is shared for deletion,
+// so a test that kept reading it would fail the program's next save (Access denied).
+bool wait_for_saved(const fs::path& file, const std::function<bool(const std::string&)>& wanted,
+                    std::chrono::milliseconds patience) {
+  WIN32_FILE_ATTRIBUTE_DATA seen{};
+  return wait_for(
+      [&] {
+        WIN32_FILE_ATTRIBUTE_DATA now{};
+        if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &now)) return false;
+        if (CompareFileTime(&now.ftLastWriteTime, &seen.ftLastWriteTime) == 0 &&
+            now.nFileSizeLow == seen.nFileSizeLow) {
+          return false;
+        }
+        seen = now;
+        return wanted(read_bytes(file));
+      },
+      patience);
+}
+
 struct TopWindow {
   HWND hwnd = nullptr;
   std::wstring title;
@@ -543,16 +563,20 @@ TEST_P(WineOverlays, ReturnNativeCoordinatesOfThePointerInput) {
   drag({301, 203}, {701, 503});
   std::this_thread::sleep_for(300ms);
   press(VK_RETURN);
-  ASSERT_TRUE(wait_for(
-      [&] { return read_bytes(config_file()).find("\"301,203,701,503\"") != std::string::npos; },
+  ASSERT_TRUE(wait_for_saved(
+      config_file(),
+      [](const std::string& saved) {
+        return saved.find("\"301,203,701,503\"") != std::string::npos;
+      },
       10s))
       << read_bytes(config_file());
 
   folivex.click(*main, CLICK_POINT_BUTTON, dpi);
   ASSERT_TRUE(folivex.wait_for_other_window());
   Win32ScreenInput().click(611, 427);
-  EXPECT_TRUE(wait_for(
-      [&] { return read_bytes(config_file()).find("\"611,427\"") != std::string::npos; }, 10s))
+  EXPECT_TRUE(wait_for_saved(
+      config_file(),
+      [](const std::string& saved) { return saved.find("\"611,427\"") != std::string::npos; }, 10s))
       << read_bytes(config_file());
   EXPECT_TRUE(folivex.close());
 }
@@ -584,7 +608,8 @@ TEST_F(WineEndToEnd, WindowChooserListsTheViewerAndTakesItsTitleAndExecutable) {
   Config chosen = config;
   chosen.window_title = utf8(title);
   chosen.window_executable = utf8(executable_of(viewer.process_id()));
-  EXPECT_TRUE(wait_for([&] { return read_bytes(config_file()) == chosen.record(); }, 10s))
+  EXPECT_TRUE(wait_for_saved(
+      config_file(), [&](const std::string& saved) { return saved == chosen.record(); }, 10s))
       << read_bytes(config_file());
   EXPECT_TRUE(folivex.close());
 }

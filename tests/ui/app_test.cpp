@@ -559,7 +559,13 @@ TEST_P(CompletionOpens, WhatTheUserChose) {
   runner->release();
   ASSERT_TRUE(test_support::wait_until([&] { return !a.running(); }));
   std::vector<std::string> expected;
-  for (const std::string& name : c.opened) expected.push_back(path_to_utf8(folder / name));
+  // Joined part by part, as the program joins them: "/" inside `name` is no separator of
+  // Windows's own form.
+  for (const std::string& name : c.opened) {
+    fs::path opened = folder.path();
+    for (const fs::path& part : fs::path(name)) opened /= part;
+    expected.push_back(path_to_utf8(opened));
+  }
   EXPECT_EQ(dialogs->opened, expected);
   ASSERT_EQ(dialogs->boxes.size(), c.error ? 2u : 1u);
   if (c.error) {

@@ -93,6 +93,8 @@ TEST(Win32Windows, ListsEveryTopLevelWindowTopFirstWithTitleAndProcess) {
   const std::vector<std::uint64_t> top_first = {
       hidden.handle(), untitled.handle(), viewer.handle(),   long_one.handle(),
       lone.handle(),   astral.handle(),   japanese.handle(), latin.handle()};
+  // The other process's window settles into the stack in its own time under a loaded Wine.
+  wait_until([&] { return listed_among(windows.enum_windows(), top_first) == top_first; });
   EXPECT_EQ(listed_among(windows.enum_windows(), top_first), top_first);
 
   const std::vector<Seen> expected = {

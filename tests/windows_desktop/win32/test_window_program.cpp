@@ -120,6 +120,18 @@ Picture drawn_page(int page) {
   return picture;
 }
 
+// 32-bit rows, top row first: the layout of a Picture's pixels.
+BITMAPINFO top_down_bgrx(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 // The pixels of a .bmp file; nullopt when it cannot be read.
 std::optional<Picture> loaded_page(const wchar_t* file) {
   const auto bitmap = static_cast<HBITMAP>(
@@ -129,13 +141,7 @@ std::optional<Picture> loaded_page(const wchar_t* file) {
   GetObjectW(bitmap, sizeof(size), &size);
   Picture picture{size.bmWidth, size.bmHeight, {}};
   picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = picture.width;
-  info.bmiHeader.biHeight = -picture.height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = top_down_bgrx(picture.width, picture.height);
   const HDC screen = GetDC(nullptr);
   const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(picture.height),
                              picture.pixels.data(), &info, DIB_RGB_COLORS);
@@ -156,13 +162,7 @@ void paint_page(HWND window) {
   const Picture drawn = book.pictures.empty()
                             ? drawn_page(book.page)
                             : book.pictures[static_cast<std::size_t>(book.page - 1)];
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = drawn.width;
-  info.bmiHeader.biHeight = -drawn.height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = top_down_bgrx(drawn.width, drawn.height);
   SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(drawn.width),
                     static_cast<DWORD>(drawn.height), 0, 0, 0, static_cast<UINT>(drawn.height),
                     drawn.pixels.data(), &info, DIB_RGB_COLORS);

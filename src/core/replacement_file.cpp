@@ -5,9 +5,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/os_error.h"
@@ -59,6 +62,13 @@ std::filesystem::path temporary_lead(const std::filesystem::path& target) {
 
 // The most names tried beside a target that is held.
 constexpr int MAX_NUMBERED_NAME = 999;
+
+// Virus scanners, the search indexer and sync clients open a file that has just been written
+// for a moment; a reader holds it for good. The pauses before trying a held target again, about
+// 0.75 s in all, tell the two apart.
+constexpr std::array<std::chrono::milliseconds, 4> HELD_TARGET_PAUSES{
+    std::chrono::milliseconds(50), std::chrono::milliseconds(100), std::chrono::milliseconds(200),
+    std::chrono::milliseconds(400)};
 
 }  // namespace
 
@@ -119,14 +129,24 @@ ReplacementFile::~ReplacementFile() {
   std::filesystem::remove(_path, ignored);
 }
 
+MoveResult ReplacementFile::_replace_target() const {
+  MoveResult moved = _move(_path, _target, Overwrite::REPLACE);
+  for (const std::chrono::milliseconds pause : HELD_TARGET_PAUSES) {
+    if (moved.outcome != MoveOutcome::TARGET_HELD) break;
+    std::this_thread::sleep_for(pause);
+    moved = _move(_path, _target, Overwrite::REPLACE);
+  }
+  return moved;
+}
+
 void ReplacementFile::commit() {
-  const MoveResult moved = _move(_path, _target, Overwrite::REPLACE);
+  const MoveResult moved = _replace_target();
   if (moved.outcome != MoveOutcome::MOVED) _publish_failed(_target, moved.reason);
   _committed = true;
 }
 
 std::filesystem::path ReplacementFile::commit_or_beside() {
-  MoveResult moved = _move(_path, _target, Overwrite::REPLACE);
+  MoveResult moved = _replace_target();
   if (moved.outcome == MoveOutcome::MOVED) {
     _committed = true;
     return _target;

@@ -26,7 +26,8 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   const std::filesystem::path& path() const { return _path; }
-  // Replaces `target` atomically; throws FileSystemError and keeps `target` as it was.
+  // Replaces `target` atomically; throws FileSystemError and keeps `target` as it was. A target
+  // that another program holds is tried again for a moment before that counts as held.
   void commit();
   // As commit, but when `target` is held (MoveOutcome::TARGET_HELD) publishes under the first
   // free name of "stem (2).ext", "stem (3).ext", ... beside it, so that the finished file is
@@ -34,6 +35,7 @@ class ReplacementFile {
   std::filesystem::path commit_or_beside();
 
  private:
+  MoveResult _replace_target() const;
   [[noreturn]] void _publish_failed(const std::filesystem::path& to,
                                     const std::string& reason) const;
 

@@ -226,6 +226,56 @@ TEST(ReplacementCommit, CommitNeverPublishesUnderAnotherName) {
   EXPECT_EQ(test_support::read_bytes(folder / "config.csv"), "old");
 }
 
+// A scanner, indexer or sync client that opens the old file for a moment: the target is held for
+// a few tries, then comes free, and is replaced; one held for good goes the held way after the
+// same tries.
+TEST(ReplacementCommit, TargetHeldForAMomentIsReplaced) {
+  struct Case {
+    std::string name;
+    bool beside_allowed;  // commit_or_beside, else commit
+    int held_tries;
+    std::string published;  // "" when it fails
+    int target_tries;
+  };
+  const Case cases[] = {
+      {"commit, held once", false, 1, "out.pdf", 2},
+      {"commit, held four times", false, 4, "out.pdf", 5},
+      {"commit, held for good", false, 1000, "", 5},
+      {"beside allowed, held twice", true, 2, "out.pdf", 3},
+      {"beside allowed, held for good", true, 1000, "out (2).pdf", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test_support::TempFolder folder;
+    test_support::write_bytes(folder / "out.pdf", "old");
+    int target_tries = 0;
+    const FileMove move = [&](const fs::path& from, const fs::path& to, Overwrite overwrite) {
+      if (to.filename() == "out.pdf" && target_tries++ < c.held_tries) {
+        return MoveResult{MoveOutcome::TARGET_HELD, "held"};
+      }
+      return move_file(from, to, overwrite);
+    };
+    std::string published;
+    {
+      ReplacementFile temporary(folder / "out.pdf", ".pdf", move);
+      test_support::write_bytes(temporary.path(), "new");
+      try {
+        if (c.beside_allowed) {
+          published = temporary.commit_or_beside().filename().string();
+        } else {
+          temporary.commit();
+          published = "out.pdf";
+        }
+      } catch (const FileSystemError&) {
+      }
+    }
+    EXPECT_EQ(published, c.published);
+    EXPECT_EQ(target_tries, c.target_tries);
+    EXPECT_EQ(test_support::read_bytes(folder / "out.pdf"),
+              c.published == "out.pdf" ? "new" : "old");
+  }
+}
+
 // Moves that must not replace leave an existing file as it was.
 TEST(ReplacementCommit, MoveThatNeverReplacesLeavesTheTargetAlone) {
   const test_support::TempFolder folder;

@@ -315,6 +315,10 @@ def capture(build, rounds):
         for interval in CAPTURE_INTERVALS:
             sample = book[:10]
             per_page = worker_seconds(worker, sample, "jpn") / len(sample)
+            # What the PDF waits for after the last page: that page read by a worker that has
+            # its model loaded already (six reads less one, so the start and the load drop out).
+            last_page = (worker_seconds(worker, book[-1:] * 6, "jpn")
+                         - worker_seconds(worker, book[-1:], "jpn")) / 5
             load = [os.getloadavg()[0]]
             results = {"off": [], "jpn": []}
             for round_ in range(rounds):
@@ -330,7 +334,7 @@ def capture(build, rounds):
                   f"{interval} s, {rounds} rounds, load average {min(load):.1f}–"
                   f"{max(load):.1f}")
             print(f"one page's recognition on one core (folivex-ocr, jpn, {len(sample)} of the "
-                  f"pages): {per_page:.2f} s")
+                  f"pages): {per_page:.2f} s; the last page's, the model loaded: {last_page:.2f} s")
             print("| 文字認識 | s per page, first to last page file | beyond the interval, ms | "
                   "last page to PDF, s | click to box, s |")
             print("|---|---|---|---|---|")
@@ -343,7 +347,7 @@ def capture(build, rounds):
                   f"(range {min(pace):.3f}–{max(pace):.3f})")
             print(f"last page to PDF, median: off {median([r[1] for r in results['off']]):.3f} "
                   f"s, on {median([r[1] for r in results['jpn']]):.3f} s, against one page's "
-                  f"recognition {per_page:.2f} s")
+                  f"recognition {per_page:.2f} s and the last page's {last_page:.2f} s")
             print()
 
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/page_text.h"
 #include "core/paths.h"
+#include "core/unicode_text.h"
 
 namespace folivex {
 
@@ -81,6 +83,35 @@ PixelBox scaled_box(int left, int top, int right, int bottom, int scale) {
                   (bottom + scale - 1) / scale};
 }
 
+// Whether one side of the boundary between `before` and `after` is CJK and the other not.
+bool script_changes(const std::string& before, const std::string& after) {
+  const std::vector<char32_t> last = code_points(before);
+  const std::vector<char32_t> first = code_points(after);
+  return !last.empty() && !first.empty() && is_cjk(last.back()) != is_cjk(first.front());
+}
+
+PixelBox enclosing(const PixelBox& a, const PixelBox& b) {
+  return PixelBox{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                  std::max(a.bottom, b.bottom)};
+}
+
+// Adds `word` to the line. Japanese sets digits and Latin words between kana and kanji without a
+// space ("第1章", "2026年", "Windowsを"), which the engine reads as words of their own; in a
+// horizontal line where it saw no blank before such a word, the word is joined to the one
+// before, so that the text and the layer keep it as printed and a search for "2026年" finds it.
+// Columns keep their words: a joined box across a column would widen the column's glyphs in
+// the layer until readers split its neighbours apart.
+void add_word(TextLine& line, TextWord word, int blanks_before, bool vertical) {
+  if (!vertical && !line.words.empty() && blanks_before == 0 &&
+      script_changes(line.words.back().text, word.text)) {
+    TextWord& before = line.words.back();
+    before.text += word.text;
+    before.box = enclosing(before.box, word.box);
+    return;
+  }
+  line.words.push_back(std::move(word));
+}
+
 PageText collect(tesseract::TessBaseAPI& api, int width, int height, int scale,
                  bool vertical_language) {
   PageText page{width, height, {}};
@@ -111,8 +142,9 @@ PageText collect(tesseract::TessBaseAPI& api, int width, int height, int scale,
     std::string word = trimmed(text.get());
     int l, t, r, b;
     if (!word.empty() && it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) {
-      page.blocks.back().lines.back().words.push_back(
-          TextWord{std::move(word), scaled_box(l, t, r, b, scale)});
+      add_word(page.blocks.back().lines.back(),
+               TextWord{std::move(word), scaled_box(l, t, r, b, scale)}, it->BlanksBeforeWord(),
+               page.blocks.back().vertical);
     }
   } while (it->Next(tesseract::RIL_WORD));
   // Lines the engine found but read nothing in are left out.

@@ -31,6 +31,15 @@ ENGLISH = [
     "he is considered the rightful property of some one or other of their daughters.",
 ]
 
+# Japanese as it sets digits and Latin words among kana and kanji: without spaces, but for the
+# one between two Latin words.
+JAPANESE_MIXED = [
+    "第1章　始まりの日",
+    "2026年12月17日、晴れ。",
+    "Windowsで作ったPDFファイルを",
+    "iPhone 15で読む。",
+]
+
 MARGIN = 48
 
 
@@ -65,6 +74,16 @@ def vertical_japanese(size, per_column=22):
     first = draw.textbbox((width - MARGIN - size, MARGIN + size), columns[0][1], font=font,
                           direction="ttb", features=["vert"])
     return image, columns, first
+
+
+def mixed_japanese(size=24, width=640):
+    font = ImageFont.truetype(CJK_FONT, size, index=CJK_FONT_INDEX)
+    advance = round(size * 1.75)
+    image = Image.new("RGB", (width, 2 * MARGIN + len(JAPANESE_MIXED) * advance), "white")
+    draw = ImageDraw.Draw(image)
+    for row, line in enumerate(JAPANESE_MIXED):
+        draw.text((MARGIN, MARGIN + row * advance), line, font=font, fill="black")
+    return image, JAPANESE_MIXED, draw.textbbox((MARGIN, MARGIN), JAPANESE_MIXED[0][0], font=font)
 
 
 def english(size=20, width=900):
@@ -131,6 +150,7 @@ FIXTURES = {
     "jpn_h24": lambda: horizontal_japanese(24),
     "jpn_v16": lambda: vertical_japanese(16),
     "jpn_v24": lambda: vertical_japanese(24),
+    "jpn_mixed": mixed_japanese,
     "eng": english,
 }
 

@@ -7,8 +7,9 @@ Recognition cases check the book's text file (cap_output.txt) and the PDF's text
 pdftotext extracts it against the source: the
 character error rate (Levenshtein distance over the source's length, white space left out for
 Japanese) within MAX_CER in reading order (the pages' text is compared whole, so lines out of
-order cost their length twice), no space between two Japanese characters, and the first word
-of each page where it is drawn (pdftotext -bbox). Every PDF's
+order cost their length twice), no space between two Japanese characters, digits and Latin
+words among Japanese as printed, and the first word of each page where it is drawn
+(pdftotext -bbox). Every PDF's
 images must be the page files' pixels (pdfimages). Fault cases: a page the engine cannot read,
 missing language data, a gap in the page numbers, a damaged page. Needs poppler-utils and
 python3-pil; no display.
@@ -137,7 +138,8 @@ def recognised(case, fixtures_by_page, language, cover=False):
     case.check(result.returncode == 0, "exit status")
     pdf = os.path.join(case.work, "cap_output.pdf")
     with open(os.path.join(case.work, "cap_output.txt"), encoding="utf-8") as text:
-        case.check_text(text.read(), sources, language)
+        text_file = text.read()
+    case.check_text(text_file, sources, language)
     # What a reader copies from the PDF: the cover has no text.
     layer = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
                            check=True).stdout.split("\f")
@@ -149,6 +151,7 @@ def recognised(case, fixtures_by_page, language, cover=False):
         case.check_first_word(pdf, number, box, language == "jpn_vert")
     case.check_images(pdf, ([os.path.join(case.book, "cover.png")] if cover else []) + pages)
     case.check(f"文字認識 {len(pages)}/{len(pages)}" in result.stderr, "progress on stderr")
+    return {"cap_output.txt": text_file, "pdftotext": "\f".join(layer)}
 
 
 def japanese_horizontal(case):
@@ -157,6 +160,16 @@ def japanese_horizontal(case):
 
 def japanese_vertical(case):
     recognised(case, ["jpn_v24", "jpn_v16"], "jpn_vert")
+
+
+def japanese_mixed(case):
+    """Digits and Latin words among Japanese come out as printed, in the text file and in what a
+    reader copies: "第1章" and "2026年12月17日" without spaces, the one in "iPhone 15で" kept."""
+    for name, text in recognised(case, ["jpn_mixed"], "jpn").items():
+        lines = [line.strip() for line in text.split("\n")]
+        for source in fixtures.JAPANESE_MIXED:
+            printed = source.replace("　", "")
+            case.check(printed in lines, f"{name}: no line {printed!r} as printed")
 
 
 def english(case):
@@ -228,7 +241,7 @@ def damaged_page(case):
     refused(case, ["--ocr", "eng"], "cap_0002.png")
 
 
-CASES = {f.__name__: f for f in (japanese_horizontal, japanese_vertical, english,
+CASES = {f.__name__: f for f in (japanese_horizontal, japanese_vertical, japanese_mixed, english,
                                  unreadable_page, missing_language, gap, damaged_page)}
 
 

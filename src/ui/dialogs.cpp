@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QUrl>
 
 namespace folivex {
@@ -12,6 +13,12 @@ namespace {
 
 QString qt(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+QString lines_text(const std::vector<std::string>& lines) {
+  QStringList text;
+  for (const std::string& line : lines) text << qt(line);
+  return text.join('\n');
 }
 
 // Messages carry file names and window titles: shown as they are, never read as markup.
@@ -46,8 +53,8 @@ CompletionChoice QtDialogs::completion(QWidget* parent, const CompletionBox& com
   QMessageBox box(QMessageBox::Information, qt(completion.title), qt(completion.text),
                   QMessageBox::NoButton, parent);
   box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(qt(completion.summary));
-  if (!completion.details.empty()) box.setDetailedText(qt(completion.details));
+  box.setInformativeText(lines_text(completion.summary));
+  if (!completion.details.empty()) box.setDetailedText(lines_text(completion.details));
   const QPushButton* open_pdf = box.addButton("PDFを開く", QMessageBox::ActionRole);
   const QPushButton* open_folder = box.addButton("フォルダを開く", QMessageBox::ActionRole);
   QPushButton* ok = box.addButton(QMessageBox::Ok);

@@ -4,16 +4,17 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace folivex {
 
-// The box that ends a completed run: its text, the summary below it, and the list behind its
-// details button (none when empty).
+// The box that ends a completed run: its text, the summary's lines below it, and the lines
+// behind its details button (none when empty).
 struct CompletionBox {
   std::string title;
   std::string text;
-  std::string summary;
-  std::string details;
+  std::vector<std::string> summary;
+  std::vector<std::string> details;
 };
 
 // How the user closed the completion box.

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -25,23 +24,6 @@ namespace folivex {
 namespace {
 
 constexpr const char* PDF_FILE_NAME = "cap_output.pdf";
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-  return text;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -71,7 +53,7 @@ CompletionBox completion_box(const CaptureResult& result, bool cover,
                       " 件あります。一覧は詳細にあります");
   }
   return CompletionBox{
-      .title = "完了", .text = text, .summary = joined(summary), .details = joined(listed)};
+      .title = "完了", .text = text, .summary = std::move(summary), .details = std::move(listed)};
 }
 
 void end_program_now() {
@@ -232,10 +214,8 @@ void RunController::_show_completion(const CaptureResult& result, bool cover,
   // A run that ended early is worth a line next to the warnings of its pages.
   if (result.book_ended) log_warning(box.text);
   std::vector<std::string> lines{box.text};
-  for (const std::string& text : {box.summary, box.details}) {
-    const std::vector<std::string> more = split_lines(text);
-    lines.insert(lines.end(), more.begin(), more.end());
-  }
+  lines.insert(lines.end(), box.summary.begin(), box.summary.end());
+  lines.insert(lines.end(), box.details.begin(), box.details.end());
   _log(lines);
   if (_closing) return;
   const CompletionChoice choice = _dialogs->completion(_parent, box);

@@ -492,41 +492,47 @@ TEST(CompletionBox, SummarisesThePdfAndCountsAndListsTheWarnings) {
   const std::string saved = path_to_utf8(pdf) + " に 4 ページを保存しました";
   const std::string ended = "ページが変わらなくなったため、4 ページで終了しました";
   const Case cases[] = {
-      {"plain", {pdf, 4}, false, {}, {"完了", "PDF作成完了", saved, ""}},
+      {"plain", {pdf, 4}, false, {}, {"完了", "PDF作成完了", {saved}, {}}},
       {"cover",
        {pdf, 4},
        true,
        {},
-       {"完了", "PDF作成完了", path_to_utf8(pdf) + " に表紙と 4 ページを保存しました", ""}},
+       {"完了", "PDF作成完了", {path_to_utf8(pdf) + " に表紙と 4 ページを保存しました"}, {}}},
       {"held",
        {beside, 4},
        false,
        {},
-       {"完了", "PDF作成完了",
-        path_to_utf8(beside) +
-            " に 4 ページを保存しました\ncap_output.pdf "
-            "は他のアプリが開いているため置き換えられませんでした。新しいPDFは cap_output (2).pdf "
-            "として保存しました",
-        ""}},
+       {"完了",
+        "PDF作成完了",
+        {path_to_utf8(beside) + " に 4 ページを保存しました",
+         "cap_output.pdf は他のアプリが開いているため置き換えられませんでした。新しいPDFは "
+         "cap_output (2).pdf として保存しました"},
+        {}}},
       {"warnings",
        {pdf, 4},
        false,
        {"cap_0002.png は前のページと同じです", "cap_0003.png は前のページと同じです"},
-       {"完了", "PDF作成完了", saved + "\n警告が 2 件あります。一覧は詳細にあります",
-        "cap_0002.png は前のページと同じです\ncap_0003.png は前のページと同じです"}},
+       {"完了",
+        "PDF作成完了",
+        {saved, "警告が 2 件あります。一覧は詳細にあります"},
+        {"cap_0002.png は前のページと同じです", "cap_0003.png は前のページと同じです"}}},
       // The service warns of a page without text as it puts it in the result: listed once.
       {"page without text",
        {pdf, 4, false, {"cap_0003.png: 読めません"}},
        false,
        {"cap_0003.png の文字を認識できませんでした: 読めません"},
-       {"完了", "PDF作成完了", saved + "\n警告が 1 件あります。一覧は詳細にあります",
-        "cap_0003.png の文字を認識できませんでした: 読めません"}},
+       {"完了",
+        "PDF作成完了",
+        {saved, "警告が 1 件あります。一覧は詳細にあります"},
+        {"cap_0003.png の文字を認識できませんでした: 読めません"}}},
       {"early end is one of them",
        {pdf, 4, true},
        false,
        {"cap_0004.png は画面の変化が止まらないまま撮影しました"},
-       {"完了", ended, saved + "\n警告が 2 件あります。一覧は詳細にあります",
-        "cap_0004.png は画面の変化が止まらないまま撮影しました\n" + ended}},
+       {"完了",
+        ended,
+        {saved, "警告が 2 件あります。一覧は詳細にあります"},
+        {"cap_0004.png は画面の変化が止まらないまま撮影しました", ended}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -593,7 +599,8 @@ TEST_F(AppTest, WarningsReachTheBoxAndTheLog) {
   runner->release(2);
   ASSERT_TRUE(test_support::wait_until([&] { return !a.running(); }));
   ASSERT_EQ(dialogs->completions.size(), 1u);
-  EXPECT_EQ(dialogs->completions[0].details, "cap_0002.png は前のページと同じです");
+  EXPECT_EQ(dialogs->completions[0].details,
+            std::vector<std::string>{"cap_0002.png は前のページと同じです"});
 
   runner->script({{Action::Kind::WARN, 0, std::nullopt, "cap_0001.png は前のページと同じです"},
                   {Action::Kind::FAIL, 0, std::nullopt, "ディスクがいっぱいです"}});

@@ -39,9 +39,11 @@ TEST(QtDialogsTest, BoxesShowTheirTextAsItIs) {
 // The completion box shows its summary under the text and the warnings behind its details
 // button, and tells which of its three buttons closed it.
 TEST(QtDialogsTest, CompletionBoxOffersToOpenThePdfAndItsFolder) {
-  const CompletionBox completion{"完了", "PDF作成完了",
-                                 "out/cap_output.pdf に 2 ページを保存しました",
-                                 "cap_0002.png は前のページと同じです"};
+  const CompletionBox completion{
+      "完了",
+      "PDF作成完了",
+      {"out/cap_output.pdf に 2 ページを保存しました", "警告が 2 件あります。一覧は詳細にあります"},
+      {"cap_0002.png は前のページと同じです", "cap_0003.png は前のページと同じです"}};
   const struct {
     QString button;
     CompletionChoice choice;
@@ -59,8 +61,11 @@ TEST(QtDialogsTest, CompletionBoxOffersToOpenThePdfAndItsFolder) {
       poll.stop();
       EXPECT_EQ(box->windowTitle(), "完了");
       EXPECT_EQ(box->text().toStdString(), completion.text);
-      EXPECT_EQ(box->informativeText().toStdString(), completion.summary);
-      EXPECT_EQ(box->detailedText().toStdString(), completion.details);
+      EXPECT_EQ(box->informativeText().toStdString(),
+                "out/cap_output.pdf に 2 ページを保存しました\n"
+                "警告が 2 件あります。一覧は詳細にあります");
+      EXPECT_EQ(box->detailedText().toStdString(),
+                "cap_0002.png は前のページと同じです\ncap_0003.png は前のページと同じです");
       for (QAbstractButton* button : box->buttons()) {
         buttons << button->text().remove('&');
         if (button->text().remove('&') == c.button) button->click();

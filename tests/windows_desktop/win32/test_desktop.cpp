@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "windows_desktop/win32/dib_format.h"
 #include "windows_desktop/win32/input_report.h"
 
 namespace folivex::test_support {
@@ -114,13 +115,7 @@ void TestWindow::paint() {
   }
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(_hwnd, &paint);
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof(format.bmiHeader);
-  format.bmiHeader.biWidth = width;
-  format.bmiHeader.biHeight = -height;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO format = top_down_bgrx(width, height);
   SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, _pixels.data(), &format,
                     DIB_RGB_COLORS);
   EndPaint(_hwnd, &paint);

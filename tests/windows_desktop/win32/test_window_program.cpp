@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "windows_desktop/win32/dib_format.h"
 #include "windows_desktop/win32/input_report.h"
 #include "windows_desktop/win32/test_book.h"
 
@@ -37,6 +38,7 @@ using folivex::test_support::BUTTON_TOP;
 using folivex::test_support::BUTTON_WIDTH;
 using folivex::test_support::PAGE_HEIGHT;
 using folivex::test_support::PAGE_WIDTH;
+using folivex::test_support::top_down_bgrx;
 
 constexpr int NEXT_BUTTON_ID = 1;
 
@@ -118,18 +120,6 @@ Picture drawn_page(int page) {
     }
   }
   return picture;
-}
-
-// 32-bit rows, top row first: the layout of a Picture's pixels.
-BITMAPINFO top_down_bgrx(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
 }
 
 // The pixels of a .bmp file; nullopt when it cannot be read.

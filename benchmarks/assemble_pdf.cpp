@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/paths.h"
-#include "core/pdf_builder.h"
+#include "pdf/pdf_builder.h"
 
 int main(int argc, char** argv) {
   int first = 1;

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/page_png.h"
 #include "core/paths.h"
 #include "core/screenshot.h"
+#include "pdf/page_png.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {

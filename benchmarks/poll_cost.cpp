@@ -23,7 +23,7 @@
 #include "core/clock.h"
 #include "core/desktop.h"
 #include "core/screenshot.h"
-#include "core/turn_watch.h"
+#include "run/turn_watch.h"
 #include "windows_desktop/x11/x11_screen_input.h"
 
 namespace {

@@ -4,7 +4,7 @@
     recognition.py BUILD_DIR [PAGES_PER_LANGUAGE [ROUNDS]]
     recognition.py --capture BUILD_DIR [ROUNDS]     (on an X display with a window manager)
 
-- Text quality: the project's fixture pages (tests/ocr/fixtures.py: Japanese horizontal and
+- Text quality: the project's fixture pages (tests/recognition/fixtures.py: Japanese horizontal and
   vertical at about 16 and 24 px a character, English) made into a searchable PDF by
   `folivex --make-pdf --ocr`, by OCRmyPDF and by Tesseract's own `pdf` output (same language,
   page segmentation mode and resolution), the text taken out by poppler's pdftotext and by
@@ -41,7 +41,7 @@ import time
 
 from PIL import Image, ImageDraw, ImageFont
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "ocr"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "recognition"))
 import fixtures  # noqa: E402
 import make_pdf_test  # noqa: E402
 
@@ -182,7 +182,7 @@ def quality(folivex, work):
 
 
 def print_quality(rows):
-    print("Text quality: the fixture pages (tests/ocr/fixtures.py) made searchable by each, the "
+    print("Text quality: the fixture pages (tests/recognition/fixtures.py) made searchable by each, the "
           "text taken out by poppler's pdftotext and by pdf.js")
     print("| page | maker | reader | CER | spaces between Japanese characters | lines in order |")
     print("|---|---|---|---|---|---|")

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "core/capture_service.h"
 #include "core/desktop.h"
 #include "core/paths.h"
-#include "core/pdf_builder.h"
 #include "core/screenshot.h"
+#include "pdf/pdf_builder.h"
+#include "run/capture_service.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/capture_service.h"
 #include "core/models.h"
-#include "core/page_png.h"
 #include "core/paths.h"
 #include "core/screenshot.h"
+#include "pdf/page_png.h"
+#include "run/capture_service.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <thread>
 #include <utility>
 
-#include "core/book_text.h"
-#include "core/capture_service.h"
 #include "core/errors.h"
-#include "core/image_library.h"
-#include "core/language_data.h"
 #include "core/paths.h"
-#include "core/pdf_builder.h"
-#include "core/recognition_pool.h"
+#include "images/image_library.h"
+#include "pdf/pdf_builder.h"
+#include "recognition/book_text.h"
+#include "recognition/language_data.h"
+#include "recognition/worker_pool.h"
+#include "run/capture_service.h"
 
 namespace folivex {
 
@@ -134,11 +134,11 @@ fs::path MakePdfCommand::run(const MakePdfOptions& options) {
   std::vector<std::optional<PageText>> texts(pages.size());
   std::vector<std::string> failures;
   if (worker) {
-    RecognitionPool pool(*worker, _workers);
+    WorkerPool pool(*worker, _workers);
     for (const fs::path& page : pages) {
       pool.submit(RecognitionJob{page, *options.language, DEFAULT_SCREEN_DPI});
     }
-    pool.wait(nullptr, [this](RecognitionPool::Progress progress) {
+    pool.wait(nullptr, [this](WorkerPool::Progress progress) {
       _log << "文字認識 " << progress.done << "/" << progress.submitted << std::endl;
     });
     for (std::size_t i = 0; i < pages.size(); ++i) {

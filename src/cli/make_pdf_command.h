@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/document_writer.h"
-#include "core/recognition.h"
+#include "pdf/document_writer.h"
+#include "recognition/recognition_job.h"
 
 namespace folivex {
 

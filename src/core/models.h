@@ -22,6 +22,10 @@ inline constexpr std::array<std::string_view, 3> RECOGNITION_LANGUAGES = {"jpn",
 // The largest capture rectangle a run accepts, in pixels: its screenshot alone takes 4 bytes a
 // pixel, about 400 MB here, and a page must be held while it is saved.
 inline constexpr std::int64_t MAX_CAPTURE_PIXELS = 100'000'000;
+// The pixel density assumed for a screen that does not tell its own.
+inline constexpr double DEFAULT_SCREEN_DPI = 96.0;
+// The longest side of a page a document takes: PDF readers need not show a larger one.
+inline constexpr double MAX_PAGE_INCHES = 200.0;
 inline constexpr const char* INVALID_SAVE_DIR_MESSAGE = "保存先のフォルダ名が不正です";
 inline constexpr const char* CAPTURE_TOO_LARGE_MESSAGE =
     "撮影範囲が大きすぎます（幅×高さは1億ピクセルまでです）";

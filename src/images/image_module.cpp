@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/image_module_abi.h"
+#include "images/module_abi.h"
 #include "images/vips_operations.h"
 
 struct FolivexImage {

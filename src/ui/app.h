@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "core/capture_runner.h"
 #include "core/models.h"
+#include "run/capture_runner.h"
 #include "store/settings_repository.h"
 #include "ui/main_window_ui.h"
 #include "ui/run_controller.h"

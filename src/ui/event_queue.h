@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/capture_runner.h"
+#include "run/capture_runner.h"
 
 namespace folivex {
 

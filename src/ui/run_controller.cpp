@@ -9,12 +9,12 @@
 #include <thread>
 #include <utility>
 
-#include "core/capture_service.h"
 #include "core/errors.h"
-#include "core/image_library.h"
 #include "core/paths.h"
-#include "core/pdf_builder.h"
-#include "core/pool_recognition.h"
+#include "images/image_library.h"
+#include "pdf/pdf_builder.h"
+#include "run/capture_service.h"
+#include "run/recognition_feed.h"
 #include "store/run_log.h"
 #include "ui/dialogs.h"
 #include "ui/failure_log.h"
@@ -86,7 +86,7 @@ RunController::~RunController() {
 void RunController::_make_service() {
   _desktop = _make_desktop();
   _pdf_writer = std::make_unique<PdfWriter>();
-  _recognition = std::make_unique<PoolRecognition>(
+  _recognition = std::make_unique<RecognitionFeed>(
       path_from_utf8(QCoreApplication::applicationDirPath().toStdString()),
       int(std::thread::hardware_concurrency()));
   // The status comes from the run's thread; the queue carries it to this one.

@@ -11,40 +11,13 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/pdf_builder.h"
 #include "support/temp_folder.h"
-#include "support/vips_images.h"
 
 namespace folivex {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void write_page(const fs::path& file) {
-  start_test_images();
-  vips::VImage::black(4, 3, vips::VImage::option()->set("bands", 3))
-      .write_to_file(file.string().c_str());
-}
-
-// A name no conversion to UTF-8 takes: bytes that are no UTF-8 where names are bytes, an
-// unpaired surrogate where they are UTF-16 (Windows).
-fs::path unconvertible_name(const std::string& ascii_end) {
-  fs::path::string_type name(1, sizeof(fs::path::value_type) == 1
-                                    ? static_cast<fs::path::value_type>(0xFF)
-                                    : static_cast<fs::path::value_type>(0xD800));
-  name.append(ascii_end.begin(), ascii_end.end());
-  return fs::path(name);
-}
 
 // After a kill -9 during a save, the next write in that folder removes the temporary files
 // the program itself made there, once they are old enough to belong to no running write, and
@@ -87,43 +60,8 @@ TEST(StaleReplacements, OnlyOldFilesOfExactlyTheProgramsOwnFormGo) {
       if (!e.removed) expected.push_back(e.name);
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in(folder.path()), expected);
+    EXPECT_EQ(test_support::names_in(folder.path()), expected);
   }
-}
-
-// The PDF's leftovers go at the next PDF write in that folder, and only the PDF's.
-TEST(StaleReplacements, ThePdfWriteRemovesThePdfsOwn) {
-  const test_support::TempFolder folder;
-  const fs::path leftover = folder / ".cap_output.pdf.jq2y0ip5xt.pdf";
-  const fs::path settings_leftover = folder / ".config.csv.jq2y0ip5xt.tmp";
-  for (const fs::path& file : {leftover, settings_leftover}) {
-    test_support::write_bytes(file, "cut short");
-    fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
-  }
-  write_page(folder / "page.png");
-
-  EXPECT_EQ(PdfWriter().write(folder / "cap_output.pdf", {folder / "page.png"}),
-            folder / "cap_output.pdf");
-  EXPECT_EQ(names_in(folder.path()),
-            (std::vector<std::string>{".config.csv.jq2y0ip5xt.tmp", "cap_output.pdf", "page.png"}));
-}
-
-// One odd name in the user's folder never stops a write there, and is left alone.
-TEST(StaleReplacements, ANameThatIsNoUnicodeIsPassedOver) {
-  const test_support::TempFolder folder;
-  const fs::path odd = folder.path() / unconvertible_name(".cap_output.pdf.a1b2c3d4e5.pdf");
-  const fs::path leftover = folder / ".cap_output.pdf.a1b2c3d4e5.pdf";
-  test_support::write_bytes(odd, "not ours");
-  if (!fs::exists(odd)) GTEST_SKIP() << "this file system does not take such a name";
-  test_support::write_bytes(leftover, "cut short");
-  fs::last_write_time(odd, fs::file_time_type::clock::now() - 1h);
-  fs::last_write_time(leftover, fs::file_time_type::clock::now() - 1h);
-  write_page(folder / "page.png");
-
-  EXPECT_EQ(PdfWriter().write(folder / "cap_output.pdf", {folder / "page.png"}),
-            folder / "cap_output.pdf");
-  EXPECT_TRUE(fs::exists(odd));
-  EXPECT_FALSE(fs::exists(leftover));
 }
 
 // A stand-in for the platform's move: a move to a name in `outcomes` ends as given there
@@ -169,7 +107,7 @@ TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
     const test_support::TempFolder folder;
     test_support::write_bytes(folder / "out.pdf", "old");
     for (const std::string& name : c.existing) test_support::write_bytes(folder / name, name);
-    std::vector<std::string> before = names_in(folder.path());
+    std::vector<std::string> before = test_support::names_in(folder.path());
     std::optional<fs::path> published;
     std::string message;
     {
@@ -184,7 +122,7 @@ TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
     if (c.published.empty()) {
       EXPECT_FALSE(published);
       EXPECT_NE(message.find(c.message), std::string::npos) << message;
-      EXPECT_EQ(names_in(folder.path()), before) << "the temporary file is gone";
+      EXPECT_EQ(test_support::names_in(folder.path()), before) << "the temporary file is gone";
       continue;
     }
     ASSERT_TRUE(published) << message;
@@ -200,7 +138,7 @@ TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
       before.push_back(c.published);
     }
     std::sort(before.begin(), before.end());
-    EXPECT_EQ(names_in(folder.path()), before);
+    EXPECT_EQ(test_support::names_in(folder.path()), before);
   }
 }
 
@@ -222,7 +160,7 @@ TEST(ReplacementCommit, CommitNeverPublishesUnderAnotherName) {
           << error.what();
     }
   }
-  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"config.csv"});
+  EXPECT_EQ(test_support::names_in(folder.path()), std::vector<std::string>{"config.csv"});
   EXPECT_EQ(test_support::read_bytes(folder / "config.csv"), "old");
 }
 

@@ -52,7 +52,7 @@ from e2e_session import (  # noqa: E402 (beside this file, after the setting abo
 )
 
 # The recognition fixtures and measures, beside the command line's tests.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ocr"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "recognition"))
 import fixtures  # noqa: E402
 from make_pdf_test import MAX_CER, cer  # noqa: E402
 

@@ -32,7 +32,7 @@ COMPILER = "x86_64-w64-mingw32-g++-posix"
 EXCLUDED_FOLDERS = ("x11",)
 # The fuzzer is a Linux clang build; the full-disk test stands a POSIX file-size limit in for a
 # full disk, and CMake builds it only where there is one.
-EXCLUDED_PATHS = ("tests/store/fuzz/", "tests/core/pdf_write_failure_test.cpp")
+EXCLUDED_PATHS = ("tests/store/fuzz/", "tests/pdf/pdf_write_failure_test.cpp")
 # The POSIX halves of the files CMake picks by platform; their Windows halves end in _win32.
 EXCLUDED_ENDINGS = ("_posix.cpp",)
 COMMON_DEFINES = ["-DQT_NO_KEYWORDS", "-DPOINTERHOLDER_TRANSITION=4"]

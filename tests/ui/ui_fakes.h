@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/capture_runner.h"
 #include "core/errors.h"
+#include "run/capture_runner.h"
 #include "store/settings_repository.h"
 #include "ui/dialogs.h"
 #include "ui/pickers.h"

@@ -18,7 +18,7 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ocr"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "recognition"))
 import fixtures  # noqa: E402
 from make_pdf_test import MAX_CER, SPACE_BETWEEN_CJK, cer  # noqa: E402
 

@@ -1,7 +1,0 @@
-#include "core/binary_stdio.h"
-
-namespace folivex {
-
-void use_binary_stdio() {}
-
-}  // namespace folivex

@@ -1,0 +1,49 @@
+#include "recognition/language_data.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/paths.h"
+
+namespace folivex {
+
+bool is_recognition_language(const std::string& language) {
+  return language == "jpn" || language == "jpn_vert" || language == "eng";
+}
+
+std::filesystem::path language_data_folder(const std::filesystem::path& program_folder) {
+  const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+  if (!prefix.isEmpty()) return path_from_utf8(prefix.toUtf8().toStdString());
+  return system_language_data_folder(program_folder);
+}
+
+void check_language_data(const std::filesystem::path& folder, const std::string& language) {
+  if (!is_recognition_language(language)) {
+    throw InvalidValueError("文字認識の言語が不正です: " + language);
+  }
+  const std::filesystem::path file = folder / (language + ".traineddata");
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    throw FileSystemError("文字認識の言語データがありません: " + path_to_utf8(file) + "\n" +
+                          missing_language_data_advice(language));
+  }
+}
+
+WorkerCommand recognition_worker_command(const std::filesystem::path& program_folder) {
+  const std::filesystem::path worker = program_folder / recognition_worker_name();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(worker, error)) {
+    throw FileSystemError("文字認識プログラムがありません: " + path_to_utf8(worker) +
+                          "\nインストールが不完全です。Folivex を入れ直してください。");
+  }
+  WorkerCommand command;
+  command.program = worker;
+  command.tessdata = language_data_folder(program_folder);
+  return command;
+}
+
+}  // namespace folivex

@@ -1,0 +1,282 @@
+#include "run/capture_service.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/number_parser.h"
+#include "core/os_error.h"
+#include "core/paths.h"
+#include "images/image_library.h"
+#include "pdf/page_png.h"
+#include "recognition/book_text.h"
+#include "run/shot_saver.h"
+#include "run/turn_watch.h"
+
+namespace folivex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder named by the local time that did not exist before, even for two runs in a second.
+fs::path create_capture_folder(const fs::path& output) {
+  const std::string prefix =
+      "captures_" + QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss_").toStdString();
+  std::error_code error;
+  for (int suffix = 1; suffix <= 10'000; ++suffix) {
+    const fs::path folder = output / path_from_utf8(prefix + std::to_string(suffix));
+    if (fs::create_directory(folder, error)) return folder;
+    if (error) break;
+  }
+  throw FileSystemError("撮影フォルダを作成できません: " + path_to_utf8(output) +
+                        (error ? ": " + os_error_message(error) : ""));
+}
+
+// Reported densities outside this range come from screens that misreport their size.
+constexpr double MIN_SCREEN_DPI = 30.0;
+constexpr double MAX_SCREEN_DPI = 1200.0;
+
+double page_dpi(std::optional<double> reported) {
+  if (reported && *reported >= MIN_SCREEN_DPI && *reported <= MAX_SCREEN_DPI) return *reported;
+  return DEFAULT_SCREEN_DPI;
+}
+
+// The pages of a shot `width` pixels wide, in page order.
+std::vector<ColumnRange> page_columns(int width, const Settings& s) {
+  if (!s.split) return {ColumnRange{0, width}};
+  const auto halves = CaptureService::split_columns(width, s.split_order);
+  return {halves.begin(), halves.end()};
+}
+
+std::string page_file_name(std::size_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "cap_%04zu.png", number);
+  return name;
+}
+
+// The page files of one shot `width` pixels wide: the next names, as far as `count` reaches,
+// which are appended to `pages`.
+std::vector<PageFile> next_page_files(int width, const Settings& s, std::size_t count,
+                                      const fs::path& folder, std::vector<fs::path>& pages) {
+  std::vector<PageFile> files;
+  for (const ColumnRange& columns : page_columns(width, s)) {
+    if (pages.size() == count) break;
+    pages.push_back(folder / page_file_name(pages.size() + 1));
+    files.push_back({columns, pages.back()});
+  }
+  return files;
+}
+
+// Ends a run's recognition however the run ends.
+class RecognitionEnd {
+ public:
+  explicit RecognitionEnd(RunRecognition* recognition) : _recognition(recognition) {}
+  RecognitionEnd(const RecognitionEnd&) = delete;
+  RecognitionEnd& operator=(const RecognitionEnd&) = delete;
+  ~RecognitionEnd() {
+    if (_recognition) _recognition->end();
+  }
+
+ private:
+  RunRecognition* _recognition;
+};
+
+}  // namespace
+
+CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds,
+                               Clock& clock, Warn warn, RunRecognition* recognition, Status status)
+    : _desktop(desktop),
+      _pdf_writer(pdf_writer),
+      _settle_seconds(settle_seconds),
+      _clock(clock),
+      _warn(std::move(warn)),
+      _recognition(recognition),
+      _status(std::move(status)) {}
+
+std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
+                                                 CancelSignal& cancel, const Progress& progress) {
+  request.validate();
+  const Settings& s = request.settings;
+  // The cover is made as wide as the pages, so it takes their scale too.
+  const double screen_dpi = page_dpi(_desktop.screen_dpi(*s.coords));
+  // A cover that cannot be used fails now, not after the whole book.
+  if (s.cover_enabled) check_cover(path_from_utf8(s.cover_path), s.page_width(), screen_dpi);
+  create_folder(path_from_utf8(s.save_dir), "保存先フォルダを作成できません");
+  const CancelWatch watch = _desktop.watch_cancel([&cancel] {
+    // Only the run's own signal is touched; the hook's thread does nothing else.
+    cancel.set();
+  });
+  std::vector<std::string> warnings;
+  const auto tell = [&] {
+    if (_warn) {
+      for (const std::string& warning : warnings) _warn(warning);
+    }
+  };
+  std::optional<CaptureResult> result;
+  try {
+    result = _run_watched(request, screen_dpi, cancel, progress, warnings);
+  } catch (...) {
+    _desktop.unwatch_cancel(watch);
+    tell();
+    throw;
+  }
+  _desktop.unwatch_cancel(watch);
+  tell();
+  return result;
+}
+
+std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& request,
+                                                          double screen_dpi, CancelSignal& cancel,
+                                                          const Progress& progress,
+                                                          std::vector<std::string>& warnings) {
+  const Settings& s = request.settings;
+  const fs::path output = path_from_utf8(s.save_dir);
+  RunRecognition* recognition = _begin_recognition(s.recognition_language);
+  const RecognitionEnd recognition_end(recognition);
+
+  TurnWatch turns(_desktop, _clock, cancel, request.hwnd);
+  _desktop.activate(request.hwnd);
+  if (turns.pause(_settle_seconds)) return std::nullopt;
+
+  const fs::path capture_folder = create_capture_folder(output);
+  const auto count = static_cast<std::size_t>(parse_integer(s.count));
+  const double interval = parse_real(s.interval);
+  const std::size_t shots = s.split ? (count + 1) / 2 : count;
+
+  // A shot's pages are written while the page turns and the next one is awaited; the run
+  // catches up with the writing before it reports progress or gives up. Each page is
+  // recognised as soon as it is written.
+  ShotSaver::PageSaved recognise;
+  if (recognition) {
+    recognise = [recognition, screen_dpi](const fs::path& page) {
+      recognition->page_saved(page, screen_dpi);
+    };
+  }
+  ShotSaver saver(std::move(recognise));
+  const auto shot_saved = [&](std::size_t index) {
+    saver.finish();
+    progress(static_cast<double>(index + 1) / static_cast<double>(shots) * 100.0);
+  };
+  std::vector<fs::path> pages;
+  std::shared_ptr<const Screenshot> previous;  // the shot before, for repeats
+  std::optional<Screenshot> waited;            // waiting for changes: the next shot, already taken
+  bool unsettled = false;
+  bool book_ended = false;
+  if (s.wait_for_change) {
+    // Controls that hide themselves or a window still being restored would otherwise make the
+    // first page, and the reference for the first turn, a passing picture.
+    PageChange first = turns.still_page(*s.coords, interval);
+    if (first.kind == PageChange::Kind::CANCELLED) return std::nullopt;
+    unsettled = first.kind == PageChange::Kind::UNSETTLED;
+    waited = std::move(first.shot);
+  }
+  for (std::size_t index = 0; index < shots; ++index) {
+    if (cancel.is_set()) return std::nullopt;
+    const auto shot =
+        std::make_shared<const Screenshot>(waited ? std::move(*waited) : turns.shoot(*s.coords));
+    waited.reset();
+    const std::size_t first_page = pages.size();
+    saver.start(shot, next_page_files(shot->width, s, count, capture_folder, pages));
+    const bool repeated = previous && same_picture(*shot, *previous);
+    previous = shot;
+    for (std::size_t page = first_page; page < pages.size(); ++page) {
+      const std::string name = page_file_name(page + 1);
+      if (repeated) warnings.push_back(name + " は前のページと同じです");
+      if (unsettled) warnings.push_back(name + " は画面の変化が止まらないまま撮影しました");
+    }
+    if (index + 1 == shots || cancel.is_set()) {
+      shot_saved(index);
+      if (cancel.is_set()) return std::nullopt;
+      break;
+    }
+    double turned_at = 0;
+    PageChange change;
+    try {
+      _desktop.turn_page(s, request.hwnd);
+      turned_at = _clock.now();
+      if (s.wait_for_change) change = turns.next_page(*s.coords, *shot, interval);
+    } catch (...) {
+      saver.finish();  // a failed save came first
+      throw;
+    }
+    shot_saved(index);
+    if (cancel.is_set()) return std::nullopt;
+    if (!s.wait_for_change) {
+      // The interval counts from the turn, the writing included.
+      if (turns.pause(std::max(0.0, interval - (_clock.now() - turned_at)))) return std::nullopt;
+      continue;
+    }
+    if (change.kind == PageChange::Kind::CANCELLED) return std::nullopt;
+    if (change.kind == PageChange::Kind::UNCHANGED) {
+      book_ended = true;
+      progress(100.0);
+      break;
+    }
+    unsettled = change.kind == PageChange::Kind::UNSETTLED;
+    waited = std::move(change.shot);
+  }
+
+  if (recognition) recognition->pages_taken();
+
+  std::optional<fs::path> cover;
+  if (s.cover_enabled) cover = prepare_cover(s, capture_folder);
+  if (cancel.is_set()) return std::nullopt;
+  CaptureResult result{.pages = pages.size(), .book_ended = book_ended};
+  // The text of each page taken.
+  std::vector<std::optional<PageText>> texts;
+  if (recognition) {
+    if (!_finish_recognition(*recognition, cancel, progress)) return std::nullopt;
+    for (const fs::path& page : pages) {
+      RecognitionOutcome outcome = recognition->outcome(page);
+      if (!outcome.text) {
+        const std::string name = path_to_utf8(page.filename());
+        warnings.push_back(name + " の文字を認識できませんでした: " + outcome.failure);
+        result.unrecognised.push_back(name + ": " + outcome.failure);
+      }
+      texts.push_back(std::move(outcome.text));
+    }
+  }
+  // The PDF's pages: the cover, which has no text, then the pages taken.
+  const std::size_t first_page = cover ? 1 : 0;
+  const PageTextSource text = [&texts, first_page](std::size_t page) {
+    return page >= first_page && page - first_page < texts.size() ? texts[page - first_page]
+                                                                  : std::nullopt;
+  };
+  std::optional<fs::path> pdf = _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel,
+                                                  screen_dpi, recognition ? text : nullptr);
+  if (!pdf) return std::nullopt;
+  if (recognition) publish_book_text(output / "cap_output.txt", texts);
+  result.pdf = std::move(*pdf);
+  return result;
+}
+
+RunRecognition* CaptureService::_begin_recognition(const std::string& language) {
+  if (language.empty()) return nullptr;
+  if (!_recognition) throw RunTimeError("この環境では文字認識を使えません");
+  _recognition->begin(language);
+  return _recognition;
+}
+
+bool CaptureService::_finish_recognition(RunRecognition& recognition, const CancelSignal& cancel,
+                                         const Progress& progress) {
+  return recognition.finish(cancel, [&](std::size_t done, std::size_t total) {
+    progress(total == 0 ? 100.0 : static_cast<double>(done) / static_cast<double>(total) * 100.0);
+    if (_status) _status("文字認識 " + std::to_string(done) + "/" + std::to_string(total));
+  });
+}
+
+std::array<ColumnRange, 2> CaptureService::split_columns(int width, const std::string& order) {
+  const ColumnRange left{0, width / 2};
+  const ColumnRange right{width / 2, width - width / 2};
+  if (order == SPLIT_RIGHT_TO_LEFT) return {right, left};
+  return {left, right};
+}
+
+}  // namespace folivex

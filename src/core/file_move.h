@@ -14,6 +14,9 @@ enum class MoveOutcome {
   TARGET_HELD,
   // The target exists and the move was told never to replace.
   TARGET_EXISTS,
+  // Another program has the file to move open for a moment (a virus scanner reading what was
+  // just written): the same move may succeed a little later.
+  IN_USE,
   FAILED,
 };
 

@@ -19,13 +19,17 @@ MoveResult move_file(const std::filesystem::path& from, const std::filesystem::p
   }
   // A reader that opened the target without FILE_SHARE_DELETE gives a sharing violation or
   // access denied (Wine gives the latter for any open target), as does a read-only target.
-  // The same codes about the file to move, or a folder in the way, are real failures: the
-  // target must be an existing file.
+  // A sharing violation without such a target is about the file to move, which a scanner
+  // opens right after it was written. Access denied about the file to move, or a folder in the
+  // way, is a real failure.
   const DWORD target = GetFileAttributesW(to.c_str());
-  const bool held = (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
-                     code == ERROR_ACCESS_DENIED) &&
-                    target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  return {held ? MoveOutcome::TARGET_HELD : MoveOutcome::FAILED, reason};
+  const bool target_is_file =
+      target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const bool sharing = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+  if (target_is_file && (sharing || code == ERROR_ACCESS_DENIED)) {
+    return {MoveOutcome::TARGET_HELD, reason};
+  }
+  return {sharing ? MoveOutcome::IN_USE : MoveOutcome::FAILED, reason};
 }
 
 }  // namespace folivex

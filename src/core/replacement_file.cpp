@@ -129,29 +129,30 @@ ReplacementFile::~ReplacementFile() {
   std::filesystem::remove(_path, ignored);
 }
 
-MoveResult ReplacementFile::_replace_target() const {
-  MoveResult moved = _move(_path, _target, Overwrite::REPLACE);
+MoveResult ReplacementFile::_move_waiting(const std::filesystem::path& to,
+                                          Overwrite overwrite) const {
+  MoveResult moved = _move(_path, to, overwrite);
   for (const std::chrono::milliseconds pause : HELD_TARGET_PAUSES) {
-    if (moved.outcome != MoveOutcome::TARGET_HELD) break;
+    if (moved.outcome != MoveOutcome::TARGET_HELD && moved.outcome != MoveOutcome::IN_USE) break;
     std::this_thread::sleep_for(pause);
-    moved = _move(_path, _target, Overwrite::REPLACE);
+    moved = _move(_path, to, overwrite);
   }
   return moved;
 }
 
 void ReplacementFile::commit() {
-  const MoveResult moved = _replace_target();
+  const MoveResult moved = _move_waiting(_target, Overwrite::REPLACE);
   if (moved.outcome != MoveOutcome::MOVED) _publish_failed(_target, moved.reason);
   _committed = true;
 }
 
 std::filesystem::path ReplacementFile::commit_or_beside() {
-  MoveResult moved = _replace_target();
+  MoveResult moved = _move_waiting(_target, Overwrite::REPLACE);
   if (moved.outcome == MoveOutcome::MOVED) {
     _committed = true;
     return _target;
   }
-  if (moved.outcome != MoveOutcome::TARGET_HELD) _publish_failed(_target, moved.reason);
+  if (moved.outcome == MoveOutcome::FAILED) _publish_failed(_target, moved.reason);
   const std::string held = moved.reason;
   std::filesystem::path beside;
   // A numbered name that is taken, or held itself, is passed over: nothing but the target is
@@ -159,15 +160,23 @@ std::filesystem::path ReplacementFile::commit_or_beside() {
   for (int number = 2; number <= MAX_NUMBERED_NAME; ++number) {
     beside = numbered_name(_target, number);
     moved = _move(_path, beside, Overwrite::NEVER);
+    if (moved.outcome == MoveOutcome::IN_USE) moved = _move_waiting(beside, Overwrite::NEVER);
     if (moved.outcome == MoveOutcome::MOVED) {
       _committed = true;
       return beside;
     }
-    if (moved.outcome == MoveOutcome::FAILED) break;
+    if (moved.outcome == MoveOutcome::FAILED || moved.outcome == MoveOutcome::IN_USE) break;
   }
-  throw FileSystemError("ファイルを置き換えられません: " + path_to_utf8(_target) + ": " + held +
+  std::string message = "ファイルを置き換えられません: " + path_to_utf8(_target) + ": " + held +
                         "; 別の名前でも保存できません: " + path_to_utf8(beside) + ": " +
-                        moved.reason);
+                        moved.reason;
+  // A file that another program keeps open is finished all the same: it stays, and the message
+  // says where.
+  if (moved.outcome == MoveOutcome::IN_USE) {
+    _committed = true;
+    message += "; 作成したファイルは " + path_to_utf8(_path) + " に残しています";
+  }
+  throw FileSystemError(message);
 }
 
 void ReplacementFile::_publish_failed(const std::filesystem::path& to,

@@ -29,13 +29,16 @@ class ReplacementFile {
   // Replaces `target` atomically; throws FileSystemError and keeps `target` as it was. A target
   // that another program holds is tried again for a moment before that counts as held.
   void commit();
-  // As commit, but when `target` is held (MoveOutcome::TARGET_HELD) publishes under the first
-  // free name of "stem (2).ext", "stem (3).ext", ... beside it, so that the finished file is
-  // kept. Gives the path published; throws FileSystemError when no name could be used.
+  // As commit, but when `target` is held (MoveOutcome::TARGET_HELD), or this file stays in use,
+  // publishes under the first free name of "stem (2).ext", "stem (3).ext", ... beside it, so
+  // that the finished file is kept. Gives the path published; throws FileSystemError when no
+  // name could be used, keeping this file at path() when it stayed in use.
   std::filesystem::path commit_or_beside();
 
  private:
-  MoveResult _replace_target() const;
+  // Moves this file to `to`, trying again for a moment while the target is held or the file
+  // is in use.
+  MoveResult _move_waiting(const std::filesystem::path& to, Overwrite overwrite) const;
   [[noreturn]] void _publish_failed(const std::filesystem::path& to,
                                     const std::string& reason) const;
 

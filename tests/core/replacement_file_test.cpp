@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,7 +76,8 @@ FileMove move_with(std::map<std::string, MoveOutcome> outcomes) {
 }
 
 // A PDF reader holding the old PDF open on Windows: the new PDF is kept beside it under the
-// first free numbered name, and nothing that exists is ever replaced but the target.
+// first free numbered name, and nothing that exists is ever replaced but the target. A finished
+// file that another program keeps open stays where it was written, and the message says where.
 TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
   struct Case {
     std::string name;
@@ -83,9 +85,11 @@ TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
     std::vector<std::string> existing;  // beside the target, besides the target itself
     std::string published;              // "" when it fails
     std::string message;                // part of the failure's message
+    bool kept = false;                  // the finished file stays after a failure
   };
   const auto HELD = MoveOutcome::TARGET_HELD;
   const auto FAILED = MoveOutcome::FAILED;
+  const auto IN_USE = MoveOutcome::IN_USE;
   const Case cases[] = {
       {"free target", {}, {}, "out.pdf", ""},
       {"held target", {{"out.pdf", HELD}}, {}, "out (2).pdf", ""},
@@ -96,6 +100,12 @@ TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
        "out (3).pdf",
        ""},
       {"target fails for good", {{"out.pdf", FAILED}}, {}, "", "out.pdf: reason for out.pdf"},
+      {"file in use for good",
+       {{"out.pdf", IN_USE}, {"out (2).pdf", IN_USE}},
+       {},
+       "",
+       "out.pdf: reason for out.pdf; 別の名前でも保存できません: ",
+       true},
       {"second name fails",
        {{"out.pdf", HELD}, {"out (2).pdf", FAILED}},
        {},
@@ -122,7 +132,17 @@ TEST(ReplacementCommit, HeldTargetKeepsTheNewFileUnderTheNextFreeName) {
     if (c.published.empty()) {
       EXPECT_FALSE(published);
       EXPECT_NE(message.find(c.message), std::string::npos) << message;
-      EXPECT_EQ(test_support::names_in(folder.path()), before) << "the temporary file is gone";
+      if (!c.kept) {
+        EXPECT_EQ(test_support::names_in(folder.path()), before) << "the temporary file is gone";
+        continue;
+      }
+      const std::vector<std::string> after = test_support::names_in(folder.path());
+      std::vector<std::string> kept;
+      std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                          std::back_inserter(kept));
+      ASSERT_EQ(kept.size(), 1u) << "the finished file is kept, and nothing else is added";
+      EXPECT_EQ(test_support::read_bytes(folder / kept[0]), "new");
+      EXPECT_NE(message.find(kept[0] + " に残しています"), std::string::npos) << message;
       continue;
     }
     ASSERT_TRUE(published) << message;
@@ -171,16 +191,22 @@ TEST(ReplacementCommit, TargetHeldForAMomentIsReplaced) {
   struct Case {
     std::string name;
     bool beside_allowed;  // commit_or_beside, else commit
+    MoveOutcome outcome;  // of the tries to move to the target that fail
     int held_tries;
     std::string published;  // "" when it fails
     int target_tries;
   };
+  const auto HELD = MoveOutcome::TARGET_HELD;
+  // A scanner reading the file just written, which a first PDF (no target yet) meets too.
+  const auto IN_USE = MoveOutcome::IN_USE;
   const Case cases[] = {
-      {"commit, held once", false, 1, "out.pdf", 2},
-      {"commit, held four times", false, 4, "out.pdf", 5},
-      {"commit, held for good", false, 1000, "", 5},
-      {"beside allowed, held twice", true, 2, "out.pdf", 3},
-      {"beside allowed, held for good", true, 1000, "out (2).pdf", 5},
+      {"commit, held once", false, HELD, 1, "out.pdf", 2},
+      {"commit, held four times", false, HELD, 4, "out.pdf", 5},
+      {"commit, held for good", false, HELD, 1000, "", 5},
+      {"beside allowed, held twice", true, HELD, 2, "out.pdf", 3},
+      {"beside allowed, held for good", true, HELD, 1000, "out (2).pdf", 5},
+      {"commit, in use twice", false, IN_USE, 2, "out.pdf", 3},
+      {"beside allowed, in use four times", true, IN_USE, 4, "out.pdf", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +215,7 @@ TEST(ReplacementCommit, TargetHeldForAMomentIsReplaced) {
     int target_tries = 0;
     const FileMove move = [&](const fs::path& from, const fs::path& to, Overwrite overwrite) {
       if (to.filename() == "out.pdf" && target_tries++ < c.held_tries) {
-        return MoveResult{MoveOutcome::TARGET_HELD, "held"};
+        return MoveResult{c.outcome, "held"};
       }
       return move_file(from, to, overwrite);
     };

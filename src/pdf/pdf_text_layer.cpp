@@ -81,20 +81,36 @@ std::vector<Span> word_runs(const TextLine& line) {
 
 // A horizontal line's runs placed on the line: each ends where the next begins, since a gap
 // inside a line would make readers insert a space of their own. A space, and a word that no
-// space follows, reach the next word. No glyph gets less than `min_glyph` pixels, so that
-// overlapping or empty boxes still keep their order.
+// space follows, reach the next word; a word whose box runs into the next word's ends there.
+// No glyph gets less than `min_glyph` pixels, so that overlapping or empty boxes still keep
+// their order, and a line pushed past its box's right end is drawn together into it: readers
+// drop glyphs that begin beyond the page.
 std::vector<Span> line_spans(const TextLine& line, double min_glyph) {
   std::vector<Span> runs = word_runs(line);
-  double at = runs.empty() ? 0 : runs.front().from;
+  if (runs.empty()) return runs;
+  std::vector<double> next_word(runs.size() + 1, double(line.box.right));
+  for (std::size_t i = runs.size(); i-- > 0;) {
+    next_word[i] = runs[i].space ? next_word[i + 1] : runs[i].from;
+  }
+  const double start = runs.front().from;
+  double at = start;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     Span& run = runs[i];
-    double end = run.space ? at : run.to;
+    double end = run.space ? at : std::min(run.to, next_word[i + 1]);
     if (i + 1 < runs.size() && (run.space || !runs[i + 1].space)) {
       end = std::max(end, runs[i + 1].from);
     }
     run.from = at;
     run.to = std::max(end, at + double(run.codes.size()) * min_glyph);
     at = run.to;
+  }
+  const double right = std::max(double(line.box.right), start + 1.0);
+  if (at > right) {
+    const double scale = (right - start) / (at - start);
+    for (Span& run : runs) {
+      run.from = start + (run.from - start) * scale;
+      run.to = start + (run.to - start) * scale;
+    }
   }
   return runs;
 }

@@ -225,6 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
                                        false},
                              TextBlock{{column(1000, 300, {"𩸽と𠮟"}, {3}, 0)}, true}}),
                        "AB 𠮟る𠮟𩸽\n\n𩸽と𠮟"},
+        // A word whose box runs over the next ones must not push them off the page's edge.
+        ExtractionCase{"words_over_the_next_ones_at_the_page_edge",
+                       page({TextBlock{{line({TextWord{"まだ", PixelBox{1000, 100, 1200, 140}},
+                                              TextWord{"無い。", PixelBox{1050, 100, 1150, 140}}},
+                                             132)},
+                                       false}}),
+                       "まだ無い。"},
         // A capture rectangle may end right at the text: the glyphs at the page's edges stay,
         // though the columns' em is wider than their pitch and their column.
         ExtractionCase{"columns_at_the_page_edges",

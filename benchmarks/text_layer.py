@@ -46,6 +46,8 @@ CACHE = os.path.join(os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cac
 PACKAGES = {"pdfjs": ("pdfjs-dist", "4.10.38"), "pdfium": ("@embedpdf/pdfium", "2.15.1")}
 PAGES = {"jpn_h16": "jpn", "jpn_h24": "jpn", "jpn_v16": "jpn_vert", "jpn_v24": "jpn_vert",
          "jpn_mixed": "jpn", "eng": "eng"}
+# Characters drawn per em, in pixels.
+EM = {"jpn_h16": 16, "jpn_v16": 16, "jpn_h24": 24, "jpn_v24": 24, "jpn_mixed": 24, "eng": 20}
 ENGINES = ("PDFium", "pdf.js", "poppler", "MuPDF")
 CJK = make_pdf_test.CJK
 JAPANESE_CHARACTER = re.compile(f"[{CJK}]")
@@ -167,29 +169,17 @@ def boxes_over_glyphs(boxes, image, em_px, points_per_pixel):
     return good
 
 
-def ink_cut(image):
-    """The page cut to the ink's bounding box: text right at every edge."""
-    grey = image.convert("L").point(lambda v: 255 if v < 128 else 0)
-    return image.crop(grey.getbbox())
-
-
 def make_book(folivex, work, name, cut):
     book = os.path.join(work, f"{name}{'-cut' if cut else ''}")
     os.mkdir(book)
-    image, _, _ = fixtures.FIXTURES[name]()
-    if cut:
-        image = ink_cut(image)
+    drawn = fixtures.FIXTURES[name]()
+    image, _, _ = fixtures.cut_to_ink(drawn) if cut else drawn
     page = os.path.join(book, "cap_0001.png")
     image.save(page)
     subprocess.run([folivex, "--make-pdf", book, "--ocr", PAGES[name], "--output",
                     os.path.join(book, "cap_output.pdf")], check=True, capture_output=True)
     with open(os.path.join(book, "cap_output.txt"), encoding="utf-8") as text:
         return image, text.read().split("\f")[0], os.path.join(book, "cap_output.pdf")
-
-
-def em_pixels(name):
-    return {"jpn_h16": 16, "jpn_v16": 16, "jpn_h24": 24, "jpn_v24": 24, "jpn_mixed": 24}.get(
-        name, 20)
 
 
 def figures(image, source, pdf, name):
@@ -211,7 +201,7 @@ def figures(image, source, pdf, name):
             "order": (lines_in_order(read, lines, japanese), len(lines)),
             "hits": (hits, len(wanted)),
             "boxes": None if boxes is None else (
-                boxes_over_glyphs(boxes, image, em_pixels(name), points_per_pixel), len(boxes)),
+                boxes_over_glyphs(boxes, image, EM[name], points_per_pixel), len(boxes)),
         })
     return rows
 

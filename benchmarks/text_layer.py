@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Figures, never pass/fail: the text layer as four PDF engines read it.
 
-    text_layer.py BUILD_DIR [OTHER.pdf ...]
+    text_layer.py BUILD_DIR
 
 The fixture pages (tests/recognition/fixtures.py), as drawn and cut to the ink's edge (a capture
 rectangle that ends 0 px beside the text), made into a searchable PDF by `folivex --make-pdf
@@ -16,11 +16,11 @@ into a cache folder outside the checkout. Against cap_output.txt, per engine and
   (English: words) before and after it, searched for as the engine's find does: PDFium (Chrome)
   in its text with white space collapsed, pdf.js with a line break after a Japanese character
   dropped and others made a space, poppler and MuPDF with line breaks made a space;
-- boxes over glyphs: the characters (poppler: words; pdf.js: text items) whose box holds ink and
-  is at least half as high and as wide as the page's characters are printed, so that a
-  selection or a search hit shows where the text is.
-Other PDFs named after BUILD_DIR are read too (their text against their own poppler text, for an
-anchor such as OCRmyPDF's output); only their columns of figures that need no source are given.
+- boxes over glyphs: the characters (poppler: the words; pdf.js gives no boxes) whose box holds
+  ink and is at least half as large as the page's characters are printed across the line (high
+  in a line, wide in a column), so that a selection or a search hit shows where the text is.
+The anchor: the uncut pages made searchable by OCRmyPDF (same language, page segmentation mode
+and resolution as benchmarks/recognition.py), its layer against its own --sidecar text.
 """
 
 import bisect
@@ -34,7 +34,6 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "recognition"))
@@ -59,6 +58,11 @@ def package_folder(name):
 
 
 def set_up_packages():
+    """pdf.js and PDFium from the npm registry into a cache folder outside the checkout;
+    Debian's mupdf-tools when mutool is missing."""
+    if not shutil.which("mutool"):
+        subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends",
+                        "mupdf-tools"], check=True)
     for name, (package, version) in PACKAGES.items():
         folder = package_folder(name)
         if not os.path.exists(os.path.join(folder, "node_modules", package)):
@@ -154,13 +158,15 @@ def lines_in_order(read, lines, japanese):
     return len(rising)
 
 
-def boxes_over_glyphs(boxes, image, em_px, points_per_pixel):
-    """How many boxes hold ink and are at least half an em high and wide (in pixels)."""
+def boxes_over_glyphs(boxes, image, em_px, points_per_pixel, vertical):
+    """How many boxes hold ink and are at least half an em across their line: high in a line,
+    wide in a column (in pixels)."""
     grey = image.convert("L")
     good = 0
     for left, top, right, bottom in boxes:
         box = [round(v / points_per_pixel) for v in (left, top, right, bottom)]
-        if box[2] - box[0] < em_px / 2 or box[3] - box[1] < em_px / 2:
+        across = box[2] - box[0] if vertical else box[3] - box[1]
+        if across < em_px / 2 or box[2] <= box[0] or box[3] <= box[1]:
             continue
         crop = grey.crop((max(box[0], 0), max(box[1], 0), min(box[2], image.width),
                           min(box[3], image.height)))
@@ -169,17 +175,25 @@ def boxes_over_glyphs(boxes, image, em_px, points_per_pixel):
     return good
 
 
-def make_book(folivex, work, name, cut):
-    book = os.path.join(work, f"{name}{'-cut' if cut else ''}")
+def make_book(folivex, work, name, cut, maker="Folivex"):
+    """The fixture page made searchable: the page, the maker's text of it, the PDF."""
+    book = os.path.join(work, f"{name}{'-cut' if cut else ''}-{maker}")
     os.mkdir(book)
     drawn = fixtures.FIXTURES[name]()
     image, _, _ = fixtures.cut_to_ink(drawn) if cut else drawn
     page = os.path.join(book, "cap_0001.png")
     image.save(page)
-    subprocess.run([folivex, "--make-pdf", book, "--ocr", PAGES[name], "--output",
-                    os.path.join(book, "cap_output.pdf")], check=True, capture_output=True)
-    with open(os.path.join(book, "cap_output.txt"), encoding="utf-8") as text:
-        return image, text.read().split("\f")[0], os.path.join(book, "cap_output.pdf")
+    pdf, text = os.path.join(book, "cap_output.pdf"), os.path.join(book, "cap_output.txt")
+    language = PAGES[name]
+    if maker == "OCRmyPDF":
+        command = ["ocrmypdf", "-q", "-l", language, "--image-dpi", "96",
+                   "--tesseract-pagesegmode", "5" if language == "jpn_vert" else "3",
+                   "--output-type", "pdf", "--jobs", "1", "--sidecar", text, page, pdf]
+    else:
+        command = [folivex, "--make-pdf", book, "--ocr", language, "--output", pdf]
+    subprocess.run(command, check=True, capture_output=True)
+    with open(text, encoding="utf-8") as read:
+        return image, read.read().split("\f")[0], pdf
 
 
 def figures(image, source, pdf, name):
@@ -201,7 +215,8 @@ def figures(image, source, pdf, name):
             "order": (lines_in_order(read, lines, japanese), len(lines)),
             "hits": (hits, len(wanted)),
             "boxes": None if boxes is None else (
-                boxes_over_glyphs(boxes, image, EM[name], points_per_pixel), len(boxes)),
+                boxes_over_glyphs(boxes, image, EM[name], points_per_pixel,
+                                  PAGES[name] == "jpn_vert"), len(boxes)),
         })
     return rows
 
@@ -211,19 +226,19 @@ def main():
     folivex = os.path.join(build, "src", "ui", "folivex")
     set_up_packages()
     print("Text layer: the fixture pages (tests/recognition/fixtures.py), as drawn and cut to the "
-          "ink's edge, through folivex --make-pdf --ocr, read by four engines against "
-          "cap_output.txt")
-    print("| page | engine | CER | spaces between Japanese characters | lines in order | "
+          "ink's edge, through folivex --make-pdf --ocr (and, as drawn, OCRmyPDF), read by four "
+          "engines against the maker's own text (cap_output.txt, --sidecar)")
+    print("| page | maker | engine | CER | spaces between Japanese characters | lines in order | "
           "phrases across breaks found | boxes over glyphs |")
-    print("|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory(prefix="folivex-layer-bench.") as work:
         for name in PAGES:
-            for cut in (False, True):
-                image, source, pdf = make_book(folivex, work, name, cut)
+            for cut, maker in ((False, "Folivex"), (True, "Folivex"), (False, "OCRmyPDF")):
+                image, source, pdf = make_book(folivex, work, name, cut, maker)
                 for row in figures(image, source, pdf, name):
                     boxes = "–" if row["boxes"] is None else "%d/%d" % row["boxes"]
                     spaces = "–" if row["spaces"] is None else row["spaces"]
-                    print(f"| {name}{' cut' if cut else ''} | {row['engine']} | "
+                    print(f"| {name}{' cut' if cut else ''} | {maker} | {row['engine']} | "
                           f"{100 * row['cer']:.1f} % | {spaces} | {row['order'][0]}/"
                           f"{row['order'][1]} | {row['hits'][0]}/{row['hits'][1]} | {boxes} |",
                           flush=True)

@@ -13,11 +13,11 @@ namespace folivex {
 // search, selection and copying. Every glyph is one box-shaped glyph stretched over its place
 // on the image, so that readers that size a character's box from its outline show a selection
 // where the text is; what readers copy comes from the font's ToUnicode map. Horizontal lines
-// use the font resource /FH, vertical columns fonts of vertical writing mode (/FV30 … /FV100,
-// by the column's pitch), so that readers select and extract a column top to bottom and
-// columns right to left. Words are joined by a space glyph except between two CJK characters,
-// and every piece of a line ends where the next begins, so that readers insert no spaces of
-// their own.
+// use the font resource /FH, vertical columns fonts of vertical writing mode (/FV30 … /FV100
+// and /FU30 … /FU100, by the column's pitch), so that readers select and extract a column top
+// to bottom and columns right to left. Words are joined by a space glyph except between two
+// CJK characters, and every piece of a line ends where the next begins, so that readers insert
+// no spaces of their own.
 
 // The 2-byte codes of characters beyond the BMP, given out per PDF in the order the pages meet
 // them: the surrogate codes D800–DFFF, which no BMP character uses, each mapped by the

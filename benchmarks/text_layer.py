@@ -23,8 +23,6 @@ The anchor: the uncut pages made searchable by OCRmyPDF (same language, page seg
 and resolution as benchmarks/recognition.py), its layer against its own --sidecar text.
 """
 
-import bisect
-import difflib
 import json
 import os
 import re
@@ -39,6 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "recognition"))
 import fixtures  # noqa: E402
 import make_pdf_test  # noqa: E402
+from recognition import lines_in_order  # noqa: E402
 
 CACHE = os.path.join(os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache")),
                      "folivex-bench")
@@ -140,22 +139,6 @@ def phrases(lines, japanese):
         elif before.split() and after.split():
             found.append(before.split()[-1] + " " + after.split()[0])
     return found
-
-
-def lines_in_order(read, lines, japanese):
-    squeeze = (lambda t: re.sub(r"\s", "", t)) if japanese else (lambda t: " ".join(t.split()))
-    read = squeeze(read)
-    places = []
-    for line in map(squeeze, lines):
-        match = difflib.SequenceMatcher(None, read, line, autojunk=False).find_longest_match(
-            0, len(read), 0, len(line))
-        if line and match.size * 3 >= len(line):
-            places.append(match.a - match.b)
-    rising = []
-    for place in places:
-        at = bisect.bisect_left(rising, place)
-        rising[at:at + 1] = [place]
-    return len(rising)
 
 
 def boxes_over_glyphs(boxes, image, em_px, points_per_pixel, vertical):

@@ -312,15 +312,13 @@ class PdfFile {
 
 // Page `object`, its image (`object` + 1) and its content stream (`object` + 2): the image over
 // the whole page, then the text layer's operators `text` (none when empty), whose fonts are the
-// objects `fonts` and `fonts` + 1.
+// objects from `fonts`.
 void write_page(PdfFile& pdf, std::size_t object, const PageImage& image, double screen_dpi,
                 const std::string& text, std::size_t fonts) {
   const std::string page_width = pdf_number(points(image.width, screen_dpi), POINT_DECIMALS);
   const std::string page_height = pdf_number(points(image.height, screen_dpi), POINT_DECIMALS);
-  const std::string font_resources = text.empty()
-                                         ? std::string()
-                                         : " /Font << /FH " + std::to_string(fonts) + " 0 R /FV " +
-                                               std::to_string(fonts + 1) + " 0 R >>";
+  const std::string font_resources =
+      text.empty() ? std::string() : " /Font " + text_layer_font_resources(int(fonts));
   pdf.begin_object(object);
   pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + page_width + " " + page_height +
             "] /Resources << /XObject << /Im0 " + std::to_string(object + 1) + " 0 R >>" +
@@ -347,12 +345,12 @@ void write_page(PdfFile& pdf, std::size_t object, const PageImage& image, double
 
 // The text layer's operators for page `index`, empty for a page without text.
 std::string text_operators(const PageTextSource& source, std::size_t index, const PageImage& image,
-                           double screen_dpi) {
+                           double screen_dpi, SupplementaryCodes& codes) {
   if (!source) return {};
   const std::optional<PageText> text = source(index);
   if (!text) return {};
   return text_layer_content(*text, points(image.width, screen_dpi),
-                            points(image.height, screen_dpi));
+                            points(image.height, screen_dpi), codes);
 }
 
 bool is_cancelled(const CancelSignal* cancel) {
@@ -378,17 +376,18 @@ bool write_pdf(PdfFile& pdf, const std::vector<fs::path>& inputs, double screen_
 
   const std::size_t fonts = 3 + 3 * inputs.size();
   bool some_text = false;
+  SupplementaryCodes codes;
   ReadBuffers buffers;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (is_cancelled(cancel)) return false;
     PageFile file(inputs[i], buffers.first);
     const PageImage image = open_page(file, buffers, screen_dpi);
-    const std::string operators = text_operators(text, i, image, screen_dpi);
+    const std::string operators = text_operators(text, i, image, screen_dpi, codes);
     some_text = some_text || !operators.empty();
     write_page(pdf, 3 + 3 * i, image, screen_dpi, operators, fonts);
   }
   if (some_text) {
-    const std::vector<std::string> bodies = text_layer_font_objects(int(fonts));
+    const std::vector<std::string> bodies = text_layer_font_objects(int(fonts), codes);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
       pdf.begin_object(fonts + i);
       pdf.write(bodies[i] + "\nendobj\n");

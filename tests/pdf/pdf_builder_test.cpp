@@ -724,7 +724,8 @@ std::vector<std::string> font_resources(const fs::path& file) {
 }
 
 // The source is asked for every page once, in order, the cover being page 0; a page for which it
-// gives nothing or no words stays a picture; the fonts are written once after the pages.
+// gives nothing or no words stays a picture; the fonts are written once after the pages, with
+// the codes of characters beyond the BMP that all pages share.
 TEST(PdfWriter, LaysEachPagesTextOverItsImage) {
   TempFolder folder;
   std::vector<fs::path> inputs;
@@ -735,9 +736,9 @@ TEST(PdfWriter, LaysEachPagesTextOverItsImage) {
   std::vector<std::size_t> asked;
   const PageTextSource text = [&](std::size_t index) -> std::optional<PageText> {
     asked.push_back(index);
-    if (index == 1) return line_of({"Folivex", "writes"}, 200, 60);
+    if (index == 1) return line_of({"Folivex", "𩸽"}, 200, 60);
     if (index == 2) return PageText{200, 60, {}};
-    if (index == 3) return line_of({"searchable", "books"}, 200, 60);
+    if (index == 3) return line_of({"search", "𠮟𩸽"}, 200, 60);
     return std::nullopt;
   };
 
@@ -746,13 +747,15 @@ TEST(PdfWriter, LaysEachPagesTextOverItsImage) {
 
   EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
   expect_pages(folder / "out.pdf", inputs);
-  // Pages 3 to 14 are the four pages' objects, 15 and 16 the fonts.
-  const std::string fonts = "<< /FH 15 0 R /FV 16 0 R >>";
-  EXPECT_EQ(font_resources(folder / "out.pdf"), (std::vector<std::string>{"", fonts, "", fonts}));
+  // Pages 3 to 14 are the four pages' objects, the fonts follow from 15.
+  const std::vector<std::string> fonts = font_resources(folder / "out.pdf");
+  ASSERT_EQ(fonts.size(), 4u);
+  EXPECT_THAT(fonts[1], ::testing::StartsWith("<< /FH 15 0 R "));
+  EXPECT_EQ(fonts, (std::vector<std::string>{"", fonts[1], "", fonts[1]}));
   EXPECT_EQ(page_text_of(folder / "out.pdf", 1), "");
-  EXPECT_EQ(page_text_of(folder / "out.pdf", 2), "Folivex writes");
+  EXPECT_EQ(page_text_of(folder / "out.pdf", 2), "Folivex 𩸽");
   EXPECT_EQ(page_text_of(folder / "out.pdf", 3), "");
-  EXPECT_EQ(page_text_of(folder / "out.pdf", 4), "searchable books");
+  EXPECT_EQ(page_text_of(folder / "out.pdf", 4), "search 𠮟𩸽");
 }
 
 TEST(PdfWriter, ASourceWithoutTextGivesTheSamePdfAsNoSource) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <QString>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -28,16 +30,18 @@ constexpr int FIRST_FONT_OBJECT = 5;
 std::string pdf_with_layer(const PageText& text) {
   const double width = text.image_width * POINTS_PER_PIXEL;
   const double height = text.image_height * POINTS_PER_PIXEL;
-  const std::string content = text_layer_content(text, width, height);
+  SupplementaryCodes codes;
+  const std::string content = text_layer_content(text, width, height, codes);
   std::vector<std::string> bodies{
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
-          std::to_string(height) +
-          "] /Resources << /Font << /FH 5 0 R /FV 6 0 R >> >> /Contents 4 0 R >>",
+          std::to_string(height) + "] /Resources << /Font " +
+          text_layer_font_resources(FIRST_FONT_OBJECT) + " >> /Contents 4 0 R >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
   };
-  for (std::string& body : text_layer_font_objects(FIRST_FONT_OBJECT)) bodies.push_back(body);
+  for (std::string& body : text_layer_font_objects(FIRST_FONT_OBJECT, codes))
+    bodies.push_back(body);
   std::string pdf = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -212,16 +216,30 @@ INSTANTIATE_TEST_SUITE_P(
                                              132)},
                                        false}}),
                        "over lap end"},
-        ExtractionCase{"controls_dropped_and_astral_characters_replaced",
+        ExtractionCase{"controls_dropped_and_characters_beyond_the_bmp_kept",
                        page({TextBlock{{horizontal(100, 100,
                                                    {"A\x01"
                                                     "B",
-                                                    "\xF0\xA0\xAE\x9F"
-                                                    "る"},
-                                                   40, 10, {2, 2})},
+                                                    "𠮟る", "𠮟𩸽"},
+                                                   40, 10, {2, 2, 2})},
+                                       false},
+                             TextBlock{{column(1000, 300, {"𩸽と𠮟"}, {3}, 0)}, true}}),
+                       "AB 𠮟る𠮟𩸽\n\n𩸽と𠮟"},
+        // A word whose box runs over the next ones must not push them off the page's edge.
+        ExtractionCase{"words_over_the_next_ones_at_the_page_edge",
+                       page({TextBlock{{line({TextWord{"まだ", PixelBox{1000, 100, 1200, 140}},
+                                              TextWord{"無い。", PixelBox{1050, 100, 1150, 140}}},
+                                             132)},
                                        false}}),
-                       "AB \xEF\xBF\xBD"
-                       "る"}),
+                       "まだ無い。"},
+        // A capture rectangle may end right at the text: the glyphs at the page's edges stay,
+        // though the columns' em is wider than their pitch and their column.
+        ExtractionCase{"columns_at_the_page_edges",
+                       page({TextBlock{{column(1160, 1264, {"吾輩は猫である。"}, {8}, 0),
+                                        column(1090, 1264, {"名前はまだ無い。"}, {8}, 0)},
+                                       true},
+                             TextBlock{{column(0, 1306, {"どこで生れたか"}, {7}, 0)}, true}}),
+                       "吾輩は猫である。\n名前はまだ無い。\n\nどこで生れたか"}),
     [](const auto& test) { return test.param.name; });
 
 TEST_P(TextLayerExtraction, PopplerExtractsTheTextAsPrinted) {
@@ -257,6 +275,95 @@ TEST(TextLayerPlacement, WordsLieOnTheirPlaceInTheImage) {
   expect_near_box(words.find("吾輩は猫")->second, 499.5, 50, 520.5, 134);
 }
 
+// A rendering of the page's layer made visible (render mode 0), in image pixels: dark where
+// a glyph is.
+struct Rendering {
+  int width = 0, height = 0;
+  std::string pixels;
+
+  bool inked(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           std::uint8_t(pixels[std::size_t(y) * width + x]) < 128;
+  }
+  // The share of the box's pixels that are inked.
+  double covered(const PixelBox& box) const {
+    int inked_pixels = 0;
+    for (int y = box.top; y < box.bottom; ++y) {
+      for (int x = box.left; x < box.right; ++x) inked_pixels += inked(x, y);
+    }
+    return double(inked_pixels) / ((box.right - box.left) * (box.bottom - box.top));
+  }
+};
+
+Rendering rendered_visibly(const PageText& text, const TempFolder& folder) {
+  std::string pdf = pdf_with_layer(text);
+  const std::size_t mode = pdf.find("3 Tr");
+  if (mode != std::string::npos) pdf[mode] = '0';  // same length: the offsets stay right
+  test_support::write_bytes(folder / "shown.pdf", pdf);
+  const int dpi = int(72 / POINTS_PER_PIXEL);
+  run("pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile " + quoted(folder / "shown.pdf") +
+      " " + quoted(folder / "shown"));
+  std::ifstream in(folder / "shown.pgm", std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  Rendering rendering;
+  in >> magic >> rendering.width >> rendering.height >> maximum;
+  in.get();
+  rendering.pixels.resize(std::size_t(rendering.width) * rendering.height);
+  in.read(rendering.pixels.data(), std::streamsize(rendering.pixels.size()));
+  return rendering;
+}
+
+// Readers draw a selection or a search hit over each character's box, which PDFium takes from
+// the glyph's outline: the glyphs, drawn, must cover their words and columns on the image and
+// stay near them, at the page's edges too.
+TEST(TextLayerGeometry, GlyphsCoverTheirWordsOnTheImage) {
+  TempFolder folder;
+  const TextLine hello = horizontal(400, 100, {"Hello,", "world"}, 20, 30);
+  const TextLine first = column(1000, 100, {"吾輩は", "猫"}, {3, 1}, 0);
+  const TextLine second = column(930, 100, {"名前は", "まだ"}, {3, 2}, 0);
+  const TextLine edge = column(0, 1306, {"どこで生れたか"}, {7}, 0);
+  const Rendering shown = rendered_visibly(
+      page({TextBlock{{hello}, false}, TextBlock{{first, second}, true}, TextBlock{{edge}, true}}),
+      folder);
+  ASSERT_EQ(shown.width, IMAGE_WIDTH);
+  ASSERT_EQ(shown.height, IMAGE_HEIGHT);
+  // The space between two words is a glyph too.
+  std::vector<PixelBox> boxes;
+  for (const TextLine* line : {&hello, &first, &second, &edge}) boxes.push_back(line->box);
+  for (const PixelBox& box : boxes) {
+    EXPECT_GT(shown.covered(box), 0.95) << box.left << "," << box.top;
+  }
+  // Nothing drawn further than a quarter of a character from the words and columns.
+  constexpr int REACH = 10;
+  int stray = 0;
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      if (!shown.inked(x, y)) continue;
+      bool near = false;
+      for (const PixelBox& box : boxes) {
+        near = near || (x >= box.left - REACH && x < box.right + REACH && y >= box.top - REACH &&
+                        y < box.bottom + REACH);
+      }
+      stray += !near;
+    }
+  }
+  EXPECT_EQ(stray, 0);
+}
+
+TEST(TextLayerCodes, EachCharacterBeyondTheBmpKeepsItsOwnCodeWhileThereAreCodes) {
+  SupplementaryCodes codes;
+  EXPECT_EQ(codes.code_for(U'𠮟'), 0xD800);
+  EXPECT_EQ(codes.code_for(U'𩸽'), 0xD801);
+  EXPECT_EQ(codes.code_for(U'𠮟'), 0xD800);
+  for (char32_t c = 0x30000; codes.characters().size() < SupplementaryCodes::COUNT; ++c) {
+    codes.code_for(c);
+  }
+  EXPECT_EQ(codes.code_for(0x2F000), 0xFFFD);
+  EXPECT_EQ(codes.code_for(U'𩸽'), 0xD801);
+  EXPECT_EQ(codes.characters().size(), SupplementaryCodes::COUNT);
+}
+
 TEST(TextLayerContent, NothingForAPageWithoutWords) {
   const std::vector<PageText> pages{
       page({}),
@@ -266,7 +373,8 @@ TEST(TextLayerContent, NothingForAPageWithoutWords) {
       PageText{0, 0, {TextBlock{{horizontal(100, 100, {"lost"}, 20, 0)}, false}}},
   };
   for (const PageText& text : pages) {
-    EXPECT_EQ(text_layer_content(text, 600, 800), "");
+    SupplementaryCodes codes;
+    EXPECT_EQ(text_layer_content(text, 600, 800, codes), "");
   }
 }
 
@@ -291,7 +399,7 @@ TEST(TextLayerFonts, PdfChecksCleanAndRendersWithoutErrors) {
 }
 
 TEST(TextLayerFonts, ObjectsReferToTheirNeighbours) {
-  const std::vector<std::string> objects = text_layer_font_objects(40);
+  const std::vector<std::string> objects = text_layer_font_objects(40, SupplementaryCodes());
   ASSERT_GE(objects.size(), 2u);
   EXPECT_THAT(objects[0], ::testing::HasSubstr("/Encoding /Identity-H"));
   EXPECT_THAT(objects[1], ::testing::HasSubstr("/Encoding /Identity-V"));

@@ -145,11 +145,22 @@ def japanese_page(text, width, height, size=20):
     return image, lines
 
 
+def cut_to_ink(drawn):
+    """A drawn fixture cut to its ink's bounding box, as a capture rectangle that ends right at
+    the text on every side."""
+    image, lines, first = drawn
+    box = image.convert("L").point(lambda v: 255 if v < 128 else 0).getbbox()
+    return (image.crop(box), lines,
+            (first[0] - box[0], first[1] - box[1], first[2] - box[0], first[3] - box[1]))
+
+
 FIXTURES = {
     "jpn_h16": lambda: horizontal_japanese(16),
     "jpn_h24": lambda: horizontal_japanese(24),
+    "jpn_h24_cut": lambda: cut_to_ink(horizontal_japanese(24)),
     "jpn_v16": lambda: vertical_japanese(16),
     "jpn_v24": lambda: vertical_japanese(24),
+    "jpn_v24_cut": lambda: cut_to_ink(vertical_japanese(24)),
     "jpn_mixed": mixed_japanese,
     "eng": english,
 }

@@ -43,6 +43,13 @@ def levenshtein(a, b):
     return previous[-1]
 
 
+def squeezed(pages, japanese):
+    """The pages' text without white space (Japanese) or with its runs made one space."""
+    if japanese:
+        return [re.sub(r"\s", "", page) for page in pages]
+    return [" ".join(page.split()) for page in pages]
+
+
 def cer(read, source, japanese):
     if japanese:
         read, source = re.sub(r"\s", "", read), re.sub(r"\s", "", source)
@@ -147,6 +154,9 @@ def recognised(case, fixtures_by_page, language, cover=False):
         case.check(layer[0].strip() == "", "text on the cover")
         layer = layer[1:]
     case.check_text("\f".join(layer[:len(sources)]), sources, language)
+    japanese = language.startswith("jpn")
+    case.check(squeezed(layer[:len(sources)], japanese) == squeezed(text_file.split("\f"), japanese),
+               "the layer's text differs from cap_output.txt")
     for number, (_, box) in enumerate(drawn, 1 + cover):
         case.check_first_word(pdf, number, box, language == "jpn_vert")
     case.check_images(pdf, ([os.path.join(case.book, "cover.png")] if cover else []) + pages)
@@ -160,6 +170,13 @@ def japanese_horizontal(case):
 
 def japanese_vertical(case):
     recognised(case, ["jpn_v24", "jpn_v16"], "jpn_vert")
+
+
+def japanese_at_the_edges(case):
+    """Pages cut to the ink, as a capture rectangle that ends right at the text: no character
+    is lost at the page's edges, in either writing direction."""
+    recognised(case, ["jpn_h24_cut"], "jpn")
+    recognised(case, ["jpn_v24_cut"], "jpn_vert")
 
 
 def japanese_mixed(case):
@@ -241,7 +258,8 @@ def damaged_page(case):
     refused(case, ["--ocr", "eng"], "cap_0002.png")
 
 
-CASES = {f.__name__: f for f in (japanese_horizontal, japanese_vertical, japanese_mixed, english,
+CASES = {f.__name__: f for f in (japanese_horizontal, japanese_vertical, japanese_at_the_edges,
+                                 japanese_mixed, english,
                                  unreadable_page, missing_language, gap, damaged_page)}
 
 

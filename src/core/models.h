@@ -26,6 +26,10 @@ inline constexpr std::int64_t MAX_CAPTURE_PIXELS = 100'000'000;
 inline constexpr double DEFAULT_SCREEN_DPI = 96.0;
 // The longest side of a page a document takes: PDF readers need not show a larger one.
 inline constexpr double MAX_PAGE_INCHES = 200.0;
+// A window whose owner excluded it from screenshots (protected e-book readers): every
+// picture of it is black.
+inline constexpr const char* CAPTURE_FORBIDDEN_MESSAGE =
+    "このウィンドウは画面の撮影を許可していません";
 inline constexpr const char* INVALID_SAVE_DIR_MESSAGE = "保存先のフォルダ名が不正です";
 inline constexpr const char* CAPTURE_TOO_LARGE_MESSAGE =
     "撮影範囲が大きすぎます（幅×高さは1億ピクセルまでです）";

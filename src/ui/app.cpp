@@ -414,14 +414,23 @@ void App::select_window() {
   }
   try {
     if (!chosen) return;
+    const WindowHandle earlier_hwnd = _target_hwnd;
+    std::string earlier_title = _window_title;
+    std::string earlier_executable = _window_executable;
     _target_hwnd = chosen->hwnd;
     _window_title = chosen->title;
     _window_executable = "";
     for (const WindowInfo& info : _windows->list_windows()) {
-      if (info.hwnd == _target_hwnd) {
-        _window_executable = info.executable;
-        break;
+      if (info.hwnd != _target_hwnd) continue;
+      // Refused here already, so that the user does not learn it only at 開始.
+      if (info.capture_forbidden) {
+        _target_hwnd = earlier_hwnd;
+        _window_title = std::move(earlier_title);
+        _window_executable = std::move(earlier_executable);
+        throw InvalidValueError(CAPTURE_FORBIDDEN_MESSAGE);
       }
+      _window_executable = info.executable;
+      break;
     }
     _ui.window_label->setText(qt(first_code_points(_window_title, MAX_LABEL_LEN)));
     save_config();

@@ -29,6 +29,8 @@ WindowsDesktop::WindowsDesktop(DesktopFacilities& facilities)
 
 void WindowsDesktop::activate(WindowHandle hwnd) {
   if (!_windows->is_window(hwnd)) throw InvalidValueError(WINDOW_CLOSED_MESSAGE);
+  // Nothing circumvents the protection: such a window would give a book of black pages.
+  if (_windows->is_excluded_from_capture(hwnd)) throw InvalidValueError(CAPTURE_FORBIDDEN_MESSAGE);
   // Restoring a window that is not minimised would un-maximise it.
   if (_windows->is_iconic(hwnd)) _windows->show_window_restore(hwnd);
   // Not awaited: turn_page checks the foreground before every page turn.

@@ -45,6 +45,9 @@ class WindowFunctions {
   virtual std::string get_window_text(std::uint64_t hwnd) = 0;
   // GetWindowThreadProcessId, the process id only; 0 when it cannot be told.
   virtual std::uint32_t get_window_thread_process_id(std::uint64_t hwnd) = 0;
+  // GetWindowDisplayAffinity: whether the window's owner excluded it from screenshots (any
+  // affinity but WDA_NONE). False where the window system has no such setting (X11).
+  virtual bool is_excluded_from_capture(std::uint64_t hwnd) = 0;
 
   // OpenProcess(desired_access, inherit_handle, process_id); nullopt when the process cannot be
   // opened (no such process, access denied).

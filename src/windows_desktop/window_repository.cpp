@@ -61,7 +61,8 @@ std::vector<WindowInfo> WindowRepository::list_windows() const {
     try {
       const std::uint32_t process_id = windows->get_window_thread_process_id(hwnd);
       std::string executable = executable_of(*windows, process_id);
-      listed.push_back(WindowInfo{hwnd, std::move(*title), std::move(executable)});
+      listed.push_back(WindowInfo{hwnd, std::move(*title), std::move(executable),
+                                  windows->is_excluded_from_capture(hwnd)});
     } catch (const std::exception&) {
       // A window whose process cannot be told is left out; the others are still listed.
     }

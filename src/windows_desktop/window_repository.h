@@ -14,7 +14,8 @@ namespace folivex {
 struct WindowInfo {
   WindowHandle hwnd = 0;
   std::string title;
-  std::string executable;  // "" when the process cannot be opened or queried
+  std::string executable;          // "" when the process cannot be opened or queried
+  bool capture_forbidden = false;  // its owner excluded it from screenshots
 
   bool operator==(const WindowInfo&) const = default;
 };

@@ -740,6 +740,21 @@ TEST_F(AppTest, ChosenWindowTakesItsExecutableFromASecondEnumeration) {
   EXPECT_TRUE(a.ui().window_btn->isEnabled());
 }
 
+// A window whose owner excluded it from screenshots is not taken: the chooser's result is
+// refused with the reason, and the window chosen before stays.
+TEST_F(AppTest, AWindowExcludedFromCaptureIsRefusedWithItsReason) {
+  App& a = start();
+  desktop.windows.push_back(test_support::fake_window(0x60, "Protected", 7));
+  desktop.windows.back().capture_excluded = true;
+  pickers->window = ChosenWindow{0x60, "Protected"};
+  a.ui().window_btn->click();
+  ASSERT_EQ(dialogs->boxes.size(), 1u);
+  EXPECT_EQ(dialogs->boxes[0].text, "このウィンドウは画面の撮影を許可していません");
+  EXPECT_NE(a.target_hwnd(), 0x60u);
+  EXPECT_EQ(text(a.ui().window_label), "未選択");
+  EXPECT_TRUE(repository->saves.empty());
+}
+
 TEST_F(AppTest, WindowClosedBeforeTheSecondEnumerationIsSavedWithoutExecutable) {
   App& a = start();
   pickers->window = ChosenWindow{0x99, "Gone"};

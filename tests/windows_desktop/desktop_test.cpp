@@ -66,8 +66,10 @@ TEST(WindowsDesktopActivate, RestoresOnlyAMinimisedWindowThenBringsItToTheFront)
     Calls calls;
   };
   const Case cases[] = {
-      {true, {"IsWindow 7", "IsIconic 7", "ShowWindow SW_RESTORE 7", "SetForegroundWindow 7"}},
-      {false, {"IsWindow 7", "IsIconic 7", "SetForegroundWindow 7"}},
+      {true,
+       {"IsWindow 7", "GetWindowDisplayAffinity 7", "IsIconic 7", "ShowWindow SW_RESTORE 7",
+        "SetForegroundWindow 7"}},
+      {false, {"IsWindow 7", "GetWindowDisplayAffinity 7", "IsIconic 7", "SetForegroundWindow 7"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iconic);
@@ -85,6 +87,17 @@ TEST(WindowsDesktopActivate, AClosedWindowFailsAndIsNotTouched) {
   EXPECT_THROW_MSG(f.desktop.activate(TARGET), InvalidValueError,
                    "選択したウィンドウは閉じられています");
   EXPECT_EQ(f.state.calls, (Calls{"IsWindow 7"}));
+}
+
+// A window that its owner excluded from screenshots is refused before it is touched: a run would
+// make a book of black pages.
+TEST(WindowsDesktopActivate, AWindowExcludedFromCaptureIsRefused) {
+  Fixture f;
+  f.state.windows = {test_support::fake_window(TARGET, "Book")};
+  f.state.windows[0].capture_excluded = true;
+  EXPECT_THROW_MSG(f.desktop.activate(TARGET), InvalidValueError,
+                   "このウィンドウは画面の撮影を許可していません");
+  EXPECT_EQ(f.state.calls, (Calls{"IsWindow 7", "GetWindowDisplayAffinity 7"}));
 }
 
 TEST(WindowsDesktopCapture, AsksForTheRegionAsGivenAndHandsBackItsPixels) {
@@ -294,6 +307,7 @@ TEST(WindowsDesktopFailures, AFailingFacilityCallPassesOutUnchanged) {
   };
   const Case cases[] = {
       {"IsWindow", [](WindowsDesktop& d) { d.activate(TARGET); }},
+      {"GetWindowDisplayAffinity", [](WindowsDesktop& d) { d.activate(TARGET); }},
       {"IsIconic", [](WindowsDesktop& d) { d.activate(TARGET); }},
       {"ShowWindow SW_RESTORE", [](WindowsDesktop& d) { d.activate(TARGET); }},
       {"SetForegroundWindow", [](WindowsDesktop& d) { d.activate(TARGET); }},

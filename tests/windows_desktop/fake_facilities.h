@@ -27,6 +27,7 @@ struct FakeWindow {
   std::uint32_t process_id = 0;
   bool visible = true;
   bool iconic = false;
+  bool capture_excluded = false;
   // Which call fails for this window, if any: "IsWindowVisible", "GetWindowText",
   // "GetWindowThreadProcessId".
   std::string failing_call;
@@ -107,6 +108,9 @@ class FakeWindowFunctions : public WindowFunctions {
   }
   std::uint32_t get_window_thread_process_id(std::uint64_t hwnd) override {
     return checked("GetWindowThreadProcessId", hwnd).process_id;
+  }
+  bool is_excluded_from_capture(std::uint64_t hwnd) override {
+    return checked("GetWindowDisplayAffinity", hwnd).capture_excluded;
   }
   std::optional<ProcessHandle> open_process(std::uint32_t desired_access, bool inherit_handle,
                                             std::uint32_t process_id) override {

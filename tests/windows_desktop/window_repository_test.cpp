@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                    s.processes[12].close_throws = true;
                  },
                  {ONE, THREE}},
+        ListCase{"ExcludedFromCaptureMarked",
+                 [](FakeDesktopState& s) { s.windows[1].capture_excluded = true; },
+                 {ONE, {2, "Two", "C:\\two.exe", true}, THREE}},
         ListCase{"SameTitleTwice",
                  [](FakeDesktopState& s) { s.windows[2].title = "One"; },
                  {ONE, TWO, {3, "One", "C:\\three.exe"}}},
@@ -128,6 +131,7 @@ TEST(ListWindowsCalls, OpensEachProcessForLimitedQueryAndClosesItOnEveryPath) {
                                "OpenProcess 4096 FALSE 11",
                                "QueryFullProcessImageNameW 11 0 32768",
                                "CloseHandle 11",
+                               "GetWindowDisplayAffinity 1",
                                "IsWindowVisible 2",
                                "GetWindowText 2",
                                "GetWindowThreadProcessId 2",
@@ -138,6 +142,7 @@ TEST(ListWindowsCalls, OpensEachProcessForLimitedQueryAndClosesItOnEveryPath) {
                                "GetWindowText 3",
                                "GetWindowThreadProcessId 3",
                                "OpenProcess 4096 FALSE 13",
+                               "GetWindowDisplayAffinity 3",
                            }));
 }
 

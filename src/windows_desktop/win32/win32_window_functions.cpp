@@ -93,6 +93,11 @@ std::string Win32WindowFunctions::get_window_text(std::uint64_t hwnd) {
   }
 }
 
+bool Win32WindowFunctions::is_excluded_from_capture(std::uint64_t hwnd) {
+  DWORD affinity = WDA_NONE;
+  return GetWindowDisplayAffinity(to_hwnd(hwnd), &affinity) != FALSE && affinity != WDA_NONE;
+}
+
 std::uint32_t Win32WindowFunctions::get_window_thread_process_id(std::uint64_t hwnd) {
   DWORD process_id = 0;
   GetWindowThreadProcessId(to_hwnd(hwnd), &process_id);

@@ -224,6 +224,10 @@ std::string X11WindowFunctions::get_window_text(std::uint64_t hwnd) {
   return "";  // COMPOUND_TEXT and other encodings are not read
 }
 
+bool X11WindowFunctions::is_excluded_from_capture(std::uint64_t) {
+  return false;
+}
+
 std::uint32_t X11WindowFunctions::get_window_thread_process_id(std::uint64_t hwnd) {
   if (!is_window_id(hwnd)) return 0;
   const auto window = static_cast<xcb_window_t>(hwnd);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <regex>
@@ -586,6 +587,27 @@ TEST_F(WaitingRun, BlankPageOfTheBookIsTakenAfterTheLongestWaitAndNamed) {
   // The first page held still, the blank one waited out the interval of 2 s, the third was
   // drawn 0.2 s after its turn.
   EXPECT_GE(clock.now() - 1000, 2.0 + 0.2);
+}
+
+// A caret blinking at Windows' default 530 ms holds each state longer than the settle time;
+// at the book's end it must not add the page with and without the caret up to the count.
+TEST_F(WaitingRun, CaretBlinkingAt530MsEndsTheBookWhereItEnds) {
+  desktop.screen = [this](const Rect& area) {
+    Screenshot shot = book.show(area);
+    if (int(std::floor((clock.now() - 1000) / 0.53)) % 2 == 1) {
+      for (int y = 10; y < 16; ++y) {
+        for (int x = 30; x < 32; ++x) {
+          for (int b = 0; b < 3; ++b) shot.pixels[(std::size_t(y) * shot.width + x) * 3 + b] = 0;
+        }
+      }
+    }
+    return shot;
+  };
+  const std::optional<CaptureResult> result = run_waiting(settings("10", 64, 48));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->pages, 3u);
+  EXPECT_TRUE(result->book_ended);
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(WaitingRun, PictureThatNeverHoldsStillIsTakenWithAWarning) {

@@ -4,6 +4,8 @@ for changes against fixed intervals, side by side.
 
     with_x11_display.sh benchmarks/wait_for_change.py FOLIVEX PAGE_VIEWER [PAGES [ROUNDS]]
     with_x11_display.sh benchmarks/wait_for_change.py --transients PAGE_VIEWER [TURNS]
+    with_x11_display.sh benchmarks/wait_for_change.py --pace FOLIVEX_A FOLIVEX_B PAGE_VIEWER \
+        [PAGES [ROUNDS]]
 
 For each round, each render delay and each mode (in that order, so that the modes alternate
 under the same load), one run of PAGES pages (default 100) of 600x800 from a book of as many
@@ -19,6 +21,10 @@ time ratio fixed 1.0 s ÷ waiting.
 what; printed are the longest time any picture other than the page stayed on the screen, and
 the time from the turn to the page, as median and maximum over the turns, under whatever load
 the machine has.
+
+--pace compares the waiting mode's time per page of two builds (before and after a change of
+the waiting) on a viewer that draws at once after 0.1 s: in each round one run of each, in
+turn, so that both see the same load; prints every run and the median per build.
 """
 
 import os
@@ -101,7 +107,32 @@ def transients(viewer_program, turns):
           f"(nominal 0.200 s)")
 
 
+def pace(binaries, viewer_program, pages, rounds):
+    seconds = {binary: [] for binary in binaries}
+    for round_number in range(1, rounds + 1):
+        for binary in binaries:
+            work = tempfile.mkdtemp(prefix="folivex-wait-bench.")
+            try:
+                per_page, taken, repeated, wrong = one_run(binary, viewer_program, pages, 0.1,
+                                                           True, "3", work)
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+            seconds[binary].append(per_page)
+            print(f"round {round_number}  {binary}: {taken} pages, {per_page:.3f} s/page, "
+                  f"{repeated} repeated, {wrong} other wrong, load {os.getloadavg()[0]:.1f}",
+                  flush=True)
+    for binary, values in seconds.items():
+        print(f"{binary}: median {statistics.median(values):.3f} s/page "
+              f"(range {min(values):.3f}–{max(values):.3f})")
+
+
 def main():
+    if sys.argv[1] == "--pace":
+        binaries = [os.path.abspath(p) for p in sys.argv[2:4]]
+        pace(binaries, os.path.abspath(sys.argv[4]),
+             int(sys.argv[5]) if len(sys.argv) > 5 else 100,
+             int(sys.argv[6]) if len(sys.argv) > 6 else 3)
+        return
     if sys.argv[1] == "--transients":
         transients(os.path.abspath(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 30)
         return

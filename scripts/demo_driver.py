@@ -7,7 +7,9 @@
 Runs on the display in DISPLAY with a window manager (scripts/demo provides a virtual one).
 OUTPUT_FOLDER is emptied and then receives the book, the PDF with its text and page files,
 and pictures of the screen (screenshots/main_window.png is the README's
-docs/screenshots/main_window_ocr.png). The pieces are those of the end-to-end test (tests/e2e/e2e_session.py).
+docs/screenshots/main_window_ocr.png, screenshots/main_window_done.png its
+docs/screenshots/main_window_done.png). The program runs from a folder whose path shows no
+temporary part in the pictures; its pdfOutput is moved into OUTPUT_FOLDER afterwards. The pieces are those of the end-to-end test (tests/e2e/e2e_session.py).
 """
 
 import glob
@@ -153,13 +155,26 @@ def show_capture_area_overlay(folivex, picture):
 def demo(binary, output, work):
     book = make_book(os.path.join(output, "book"))
     expected = e2e.pages_of_run(book, CASE)
-    pdf_output = os.path.join(output, "pdfOutput")
+    app = e2e.picture_app_folder(work)
+    try:
+        elapsed, overlay_note = run_demo(binary, output, app, book, work)
+    finally:
+        if os.path.isdir(os.path.join(app, "pdfOutput")):
+            shutil.move(os.path.join(app, "pdfOutput"), os.path.join(output, "pdfOutput"))
+        shutil.rmtree(app, ignore_errors=True)
+    check_and_tell(output, book, expected, elapsed, overlay_note, work)
+
+
+def run_demo(binary, output, app, book, work):
+    """Captures the book from the program in `app`, taking the pictures; gives the seconds
+    from the click on 開始 to the box and what became of the overlay's picture."""
+    pdf_output = os.path.join(app, "pdfOutput")
     pictures = os.path.join(output, "screenshots")
     os.makedirs(pictures)
     picture = lambda name: os.path.join(pictures, name)
     shots = SPREADS
     with (e2e.Viewer(book, CASE.key, work, title=TITLE) as viewer,
-          e2e.Folivex(binary, os.path.join(work, "Folivex"),
+          e2e.Folivex(binary, app,
                       e2e.settings_record(CASE, pdf_output, viewer, recognition=RECOGNITION))
           as folivex):
         e2e.wait_for("the start button to be drawn", folivex.start_button_centre)
@@ -176,10 +191,24 @@ def demo(binary, output, work):
         box, title = folivex.wait_for_box(timeout=60 + shots * float(CASE.interval))
         elapsed = time.monotonic() - started
         e2e.grab().save(picture("screen_done.png"))
+        e2e.grab(union(e2e.frame_rect(folivex.window), e2e.frame_rect(box))).save(
+            picture("main_window_done.png"))
         folivex.close_box(box)
         if title != "完了":
             raise e2e.Failure(f'the run ended with "{title}":\n{folivex.log()}')
         folivex.close()
+    return elapsed, overlay_note
+
+
+def union(*rects):
+    return (min(r[0] for r in rects), min(r[1] for r in rects),
+            max(r[2] for r in rects), max(r[3] for r in rects))
+
+
+def check_and_tell(output, book, expected, elapsed, overlay_note, work):
+    pdf_output = os.path.join(output, "pdfOutput")
+    picture = lambda name: os.path.join(output, "screenshots", name)
+    shots = SPREADS
     folder = e2e.capture_folder(pdf_output)
     files = [os.path.join(folder, name) for name in e2e.page_files(folder)]
     e2e.check_pages(files, expected, "page file")
@@ -201,6 +230,7 @@ Folivex captured the sample book: {pages} pages, each identical to the book's pi
   screenshots: {picture("main_window.png")} (the main window, ready, 文字認識 ticked)
                {picture("screen_during_run.png")}
                {picture("screen_done.png")}
+               {picture("main_window_done.png")} (the main window and its 完了 box)
   capture-area overlay: {overlay_note}
 Figures: {elapsed:.2f} s from the click on 開始 to the 完了 box, of which {waits:.1f} s are the
 fixed waits ({e2e.SETTLE_SECONDS:.0f} s after bringing the viewer to the front, then {CASE.interval} s after each of

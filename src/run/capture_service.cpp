@@ -141,7 +141,7 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   RunRecognition* recognition = _begin_recognition(s.recognition_language);
   const RecognitionEnd recognition_end(recognition);
 
-  TurnWatch turns(_desktop, _clock, cancel, request.hwnd);
+  TurnWatch turns(_desktop, _clock, cancel, request.hwnd, TurnWatch::FIRST_SETTLE_SECONDS);
   _desktop.activate(request.hwnd);
   if (turns.pause(_settle_seconds)) return std::nullopt;
 
@@ -183,12 +183,17 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
         std::make_shared<const Screenshot>(waited ? std::move(*waited) : turns.shoot(*s.coords));
     waited.reset();
     const std::size_t first_page = pages.size();
-    saver.start(shot, next_page_files(shot->width, s, count, capture_folder, pages));
+    const std::vector<PageFile> files =
+        next_page_files(shot->width, s, count, capture_folder, pages);
+    saver.start(shot, files);
     const bool repeated = previous && same_picture(*shot, *previous);
     previous = shot;
     for (std::size_t page = first_page; page < pages.size(); ++page) {
       const std::string name = page_file_name(page + 1);
       if (repeated) warnings.push_back(name + " は前のページと同じです");
+      if (blank_picture(*shot, files[page - first_page].columns)) {
+        warnings.push_back(name + " は白紙です");
+      }
       if (unsettled) warnings.push_back(name + " は画面の変化が止まらないまま撮影しました");
     }
     if (index + 1 == shots || cancel.is_set()) {

@@ -29,8 +29,8 @@ class CaptureService : public CaptureRunner {
 
   // `settle_seconds` is the pause after activating the window, one of the run's waits on
   // `clock` (a closed window ends it); tests shorten it. `warn` hears of pages that repeat the
-  // one before them, of pages that never held still and of pages whose text could not be
-  // recognised; it is called on the thread of `run`, after the run's last desktop operation.
+  // one before them, of blank pages, of pages that never held still and of pages whose text could
+  // not be recognised; it is called on the thread of `run`, after the run's last desktop operation.
   // `recognition` recognises the pages' text for runs that ask for it; `status` hears of its
   // progress, on the thread of `run`.
   CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds = 1.0,

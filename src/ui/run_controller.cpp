@@ -36,9 +36,9 @@ std::string completion_text(const CaptureResult& result) {
 CompletionBox completion_box(const CaptureResult& result, bool cover,
                              const std::vector<std::string>& warnings) {
   const std::string text = completion_text(result);
-  // The pages left without text are among the service's warnings already.
+  // The pages left without text are among the service's warnings already. An early end of
+  // the book is how a waiting run is meant to end: it is the box's text, no warning.
   std::vector<std::string> listed = warnings;
-  if (result.book_ended) listed.push_back(text);
   std::vector<std::string> summary{path_to_utf8(result.pdf) + " に" + (cover ? "表紙と " : " ") +
                                    std::to_string(result.pages) + " ページを保存しました"};
   // The reader that holds the earlier PDF open would otherwise hide where the new one went.

@@ -12,6 +12,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from PIL import Image, ImageDraw, ImageGrab
@@ -23,6 +24,7 @@ SPREAD_SIZE = (641, 240)  # odd: the right half is one column wider
 FOCUS_LOST_MESSAGE = "対象ウィンドウからフォーカスが移動したため中断しました"
 BOOK_END_MESSAGE = "ページが変わらなくなったため、{} ページで終了しました"
 REPEAT_WARNING = "{} は前のページと同じです"
+BLANK_WARNING = "{} は白紙です"
 BOX_TITLES = ("完了", "中断", "エラー")  # the boxes that end a run
 SETTLE_SECONDS = 1.0  # the run's fixed wait after bringing the viewer to the front
 
@@ -187,13 +189,15 @@ class PageViewer(Viewer):
     """The project's own viewer (tests/viewer): Right turns forward, its "next" button too."""
 
     def __init__(self, program, work, case, title=BOOK_TITLE, extra=()):
-        options = ["--pages", str(case.book), "--size", f"{PAGE_SIZE[0]}x{PAGE_SIZE[1]}"]
+        options = ["--pages", str(case.book), "--size", f"{PAGE_SIZE[0]}x{PAGE_SIZE[1]}",
+                   "--blank-page", str(case.blank_page)]
         folder = os.path.join(work, "book")
         run(program, *options, "--save-book", folder)
         self.book = sorted(glob.glob(os.path.join(folder, "page_*.png")))
         options += ["--title", title, "--position", f"{VIEWER_POSITION[0]},{VIEWER_POSITION[1]}",
                     "--render-delay", str(case.delay), "--placeholder", case.placeholder,
-                    "--animation", str(case.animation), "--bands", str(case.bands)]
+                    "--animation", str(case.animation), "--bands", str(case.bands),
+                    "--band-gap", str(case.band_gap)]
         if case.bounce:
             options.append("--bounce")
         if case.ignore:
@@ -295,6 +299,14 @@ class Folivex:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+def picture_app_folder(work):
+    """A folder for the program whose path shows no random part in pictures of its window:
+    "Folivex" in the temporary folder while no other run holds it, else one inside `work`.
+    The caller removes it (Folivex creates it, and fails if it exists meanwhile)."""
+    neutral = os.path.join(tempfile.gettempdir(), "Folivex")
+    return os.path.join(work, "Folivex") if os.path.lexists(neutral) else neutral
 
 
 def settings_record(case, folivex_output, viewer, wait=False, recognition=""):

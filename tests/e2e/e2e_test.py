@@ -25,6 +25,7 @@ from PIL import Image
 
 sys.dont_write_bytecode = True  # no __pycache__ in the checkout
 from e2e_session import (  # noqa: E402 (beside this file, after the setting above)
+    BLANK_WARNING,
     BOOK_END_MESSAGE,
     Case,
     FOCUS_LOST_MESSAGE,
@@ -45,6 +46,7 @@ from e2e_session import (  # noqa: E402 (beside this file, after the setting abo
     make_book,
     page_files,
     pages_of_run,
+    picture_app_folder,
     run,
     run_to_box,
     settings_record,
@@ -72,16 +74,19 @@ CASES = {
 class ViewerCase:
     count: int
     book: int  # pages in the viewer's book
-    delay: float = 0.0  # the viewer's render delay in seconds
+    delay: float | str = 0.0  # the viewer's render delay in seconds, or a range "MIN-MAX"
     placeholder: str = "none"  # what it shows until a page is drawn: none, blank, icon, spinner
     animation: int = 0  # frames of its turn animation, 40 ms each
-    bands: int = 1  # bands it draws a page in, from the top, 40 ms apart
+    bands: int = 1  # bands it draws a page in, from the top
+    band_gap: float = 0.04  # seconds between two bands
+    blank_page: int = 0  # a page of its book that is white, from 1
     bounce: bool = False  # a turn past the last page makes the page bounce and come back
     ignore: str = ""  # a key it ignores
     wait: bool = True  # ページの変化を待つ
     interval: str = "4"  # with waiting: the longest wait for a change
     stop: str = ""  # "", "escape" or "close_viewer": what the user does once page 1 is saved
     repeated: tuple = ()  # the pages the log names as repeats of the page before
+    blank: tuple = ()  # the pages the log names as blank
 
 
 VIEWER_CASES = {
@@ -108,6 +113,18 @@ VIEWER_CASES = {
     # Fixed intervals shorter than the viewer's drawing: the log names the repeated pages.
     "fixed_repeats": ViewerCase(count=4, book=4, delay=2.0, wait=False, interval="0.2",
                                 repeated=(2, 3, 4)),
+    # Waiting: a viewer that clears its page for longer than the settle time before it draws,
+    # as a loaded one does, gives no blank page; nor does one that draws in two stages further
+    # apart than the settle time.
+    "wait_blank_while_drawing": ViewerCase(count=6, book=6, delay="0.3-0.8", placeholder="blank"),
+    "wait_drawn_in_stages": ViewerCase(count=6, book=6, delay=0.1, placeholder="blank", bands=2,
+                                       band_gap=0.25),
+    # A blank page of the book is taken, after the longest wait for a change, and named; in
+    # both modes.
+    "wait_blank_page": ViewerCase(count=5, book=5, delay=0.1, blank_page=3, interval="1.5",
+                                  blank=(3,)),
+    "fixed_blank_page": ViewerCase(count=4, book=4, delay=0.1, blank_page=2, wait=False,
+                                   interval="0.6", blank=(2,)),
 }
 
 
@@ -191,6 +208,10 @@ def run_viewer_case(binary, viewer_program, case, work):
             if named != list(case.repeated):
                 raise Failure(f"{where} names pages {named} as repeats instead of "
                               f"{case.repeated}")
+            named = [n for n in range(1, taken + 1)
+                     if BLANK_WARNING.format(f"cap_{n:04}.png") in text]
+            if named != list(case.blank):
+                raise Failure(f"{where} names pages {named} as blank instead of {case.blank}")
         print(f"figures: {taken} pages in {elapsed:.2f} s from the click on 開始 to 完了, "
               f"render delay {case.delay} s, "
               f"{'waiting for changes' if case.wait else 'interval ' + case.interval + ' s'}")
@@ -335,7 +356,7 @@ def union(*rects):
 def save_wait_screenshot(binary, viewer_program, folder, work):
     """The main window set up to wait for changes, beside the viewer it captures from."""
     case = ViewerCase(count=120, book=5, interval="3")
-    app = os.path.join(work, "Folivex-wait")
+    app = picture_app_folder(work)
     with (PageViewer(viewer_program, os.path.join(work, "viewer"), case) as viewer,
           Folivex(binary, app, settings_record(Case(count=120, interval="3"),
                                                os.path.join(app, "pdfOutput"), viewer, True))
@@ -344,14 +365,16 @@ def save_wait_screenshot(binary, viewer_program, folder, work):
         grab(union(frame_rect(folivex.window), frame_rect(viewer.window))).save(
             os.path.join(folder, "main_window_wait.png"))
         folivex.close()
+    shutil.rmtree(app)
 
 
 def save_screenshots(binary, folder, work, viewer_program=None):
-    """The main window at a first start, set up for a run, during it and at its end."""
+    """The main window at a first start, set up for a run and during it. (The box at its end
+    comes from the demo, scripts/demo.)"""
     os.makedirs(folder, exist_ok=True)
     save = lambda window, name: grab(frame_rect(window)).save(os.path.join(folder, name))
     # Both starts from the same folder, so that the pictures show the same output folder.
-    app = os.path.join(work, "Folivex")
+    app = picture_app_folder(work)
     with Folivex(binary, app) as first:
         wait_for("the start button to be drawn", first.start_button_centre)
         save(first.window, "main_window.png")
@@ -370,10 +393,9 @@ def save_screenshots(binary, folder, work, viewer_program=None):
         time.sleep(0.3)  # lets the pump move the bar; only the picture depends on it
         save(folivex.window, "main_window_running.png")
         box, _ = folivex.wait_for_box(timeout=60)
-        grab(union(frame_rect(folivex.window), frame_rect(box))).save(
-            os.path.join(folder, "main_window_done.png"))
         folivex.close_box(box)
         folivex.close()
+    shutil.rmtree(app)
     if viewer_program:
         save_wait_screenshot(binary, viewer_program, folder, work)
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <regex>
@@ -415,6 +416,14 @@ TEST_F(CaptureRun, PageThatCannotBeSavedIsAFileSystemError) {
   EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
 }
 
+// A white picture of `area`.
+Screenshot blank_screenshot(const Rect& area) {
+  const auto width = static_cast<int>(area.width());
+  const auto height = static_cast<int>(area.height());
+  return Screenshot{width, height, PixelLayout::RGB,
+                    std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 3, 0xFF)};
+}
+
 // A viewer's book as the fake desktop shows it: page k (seed k) is drawn `delay` seconds
 // after the turn to it, until then the page before stays, or a spinner turns; turning past the
 // last page does nothing, or shows a glimpse of a page that is not there. The window may
@@ -426,6 +435,8 @@ struct FakeBook {
   bool spinner = false;
   bool bounces = false;
   double restored_after = 0;
+  bool blank_while_drawing = false;  // the page is cleared at the turn instead of staying
+  int blank_page = -1;               // a page of the book that is blank
   int page = 0;
   double turned_at = -1e9;
   double bounced_at = -1e9;
@@ -447,8 +458,10 @@ struct FakeBook {
     } else if (bounces && now - bounced_at < 0.1) {
       seed = 99;
     } else if (now - turned_at < delay) {
+      if (blank_while_drawing) return blank_screenshot(area);
       seed = spinner ? 90 + int((now - turned_at) / 0.1) % 4 : page - 1;
     }
+    if (seed == blank_page) return blank_screenshot(area);
     return test_support::patterned_screenshot(area.width(), area.height(), seed);
   }
 };
@@ -544,6 +557,59 @@ TEST_F(WaitingRun, NeverTakesAPagePastTheSettleTimeEarly) {
   EXPECT_LE(clock.now() - 1000, SETTLE + 0.1 + 3 * (0.5 + SETTLE + 0.15));
 }
 
+// A loaded viewer clears its page for longer than the settle time before it draws the next:
+// the blank is never a page.
+TEST_F(WaitingRun, BlankWhileTheViewerDrawsIsNoPage) {
+  book.length = 4;
+  book.delay = 0.7;
+  book.blank_while_drawing = true;
+  const std::optional<CaptureResult> result = run_waiting(settings("4"));
+  ASSERT_TRUE(result);
+  ASSERT_EQ(writer.calls.at(0).files.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(rgb_pixels(writer.calls[0].files[i]),
+              rgb_region(test_support::patterned_screenshot(6, 4, int(i)), 0, 6))
+        << "page " << i + 1;
+  }
+  EXPECT_TRUE(warnings.empty());
+}
+
+// A real blank page is taken once the longest wait for a change is over, and named.
+TEST_F(WaitingRun, BlankPageOfTheBookIsTakenAfterTheLongestWaitAndNamed) {
+  book.length = 3;
+  book.blank_page = 1;
+  const std::optional<CaptureResult> result = run_waiting(settings("3"));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, (CaptureResult{folder / "out" / "cap_output.pdf", 3, false}));
+  EXPECT_EQ(rgb_pixels(writer.calls.at(0).files.at(1)),
+            rgb_region(blank_screenshot(Rect{0, 0, 6, 4}), 0, 6));
+  EXPECT_EQ(warnings, std::vector<std::string>{"cap_0002.png は白紙です"});
+  // The first page held still, the blank one waited out the interval of 2 s, the third was
+  // drawn 0.2 s after its turn.
+  EXPECT_GE(clock.now() - 1000, 2.0 + 0.2);
+}
+
+// A caret blinking at Windows' default 530 ms holds each state longer than the settle time;
+// at the book's end it must not add the page with and without the caret up to the count.
+TEST_F(WaitingRun, CaretBlinkingAt530MsEndsTheBookWhereItEnds) {
+  desktop.screen = [this](const Rect& area) {
+    Screenshot shot = book.show(area);
+    if (int(std::floor((clock.now() - 1000) / 0.53)) % 2 == 1) {
+      for (int y = 10; y < 16; ++y) {
+        for (int x = 30; x < 32; ++x) {
+          for (int b = 0; b < 3; ++b) shot.pixels[(std::size_t(y) * shot.width + x) * 3 + b] = 0;
+        }
+      }
+    }
+    return shot;
+  };
+  const std::optional<CaptureResult> result = run_waiting(settings("10", 64, 48));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->pages, 3u);
+  EXPECT_TRUE(result->book_ended);
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(WaitingRun, PictureThatNeverHoldsStillIsTakenWithAWarning) {
   // The second page has a blinking caret: it changes every 0.1 s for ever.
   desktop.screen = [this](const Rect& area) {
@@ -587,13 +653,30 @@ struct RepeatCase {
   std::vector<std::string> warnings;
 };
 
+// Shots that are white all over, or on their right half.
+constexpr int BLANK_SHOT = -1;
+constexpr int HALF_BLANK_SHOT = 50;
+
 class FixedRunRepeats : public CaptureRun, public ::testing::WithParamInterface<RepeatCase> {};
 
 TEST_P(FixedRunRepeats, NamesEveryPageThatRepeatsThePageBefore) {
   const RepeatCase& c = GetParam();
   desktop.screen = [&c, this](const Rect& area) {
     const int seed = c.shots.at(std::size_t(desktop.count_of("capture") - 1));
-    return test_support::patterned_screenshot(area.width(), area.height(), seed);
+    if (seed == BLANK_SHOT) return blank_screenshot(area);
+    Screenshot shot = test_support::patterned_screenshot(area.width(), area.height(), seed);
+    if (seed == HALF_BLANK_SHOT) {
+      const Screenshot white = blank_screenshot(area);
+      for (int y = 0; y < area.height(); ++y) {
+        for (int x = area.width() / 2; x < area.width(); ++x) {
+          for (int b = 0; b < 3; ++b) {
+            const std::size_t at = (std::size_t(y) * area.width() + x) * 3 + b;
+            shot.pixels[at] = white.pixels[at];
+          }
+        }
+      }
+    }
+    return shot;
   };
   Settings s = settings(c.count);
   s.split = c.split;
@@ -616,7 +699,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 0},
                    {"cap_0003.png は前のページと同じです", "cap_0004.png は前のページと同じです"}},
         // The same picture apart from a turn in between is not a repeat.
-        RepeatCase{"SameAsTwoBackIsFine", "3", false, {0, 1, 0}, {}}),
+        RepeatCase{"SameAsTwoBackIsFine", "3", false, {0, 1, 0}, {}},
+        RepeatCase{"BlankPagesAreNamed",
+                   "4",
+                   false,
+                   {0, BLANK_SHOT, BLANK_SHOT, 1},
+                   {"cap_0002.png は白紙です", "cap_0003.png は前のページと同じです",
+                    "cap_0003.png は白紙です"}},
+        // Only the half that is blank: a spread whose right half is white, read right to left.
+        RepeatCase{
+            "BlankHalfOfASpread", "4", true, {0, HALF_BLANK_SHOT}, {"cap_0003.png は白紙です"}}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(CaptureRun, ProgressComesOnceTheShotsPagesAreWholeOnDisk) {

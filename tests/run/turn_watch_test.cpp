@@ -160,6 +160,214 @@ INSTANTIATE_TEST_SUITE_P(
                   FLOOR + RESTLESS + 2 * POLL}),
     [](const auto& test) { return test.param.name; });
 
+// Pictures of a page large enough for a caret: seeds as patterned_screenshot, BLANK and GREY
+// one colour each, SPECKS white with a few stray pixels, CARET + seed that page with a caret.
+constexpr Rect PAGE_AREA{0, 0, 64, 48};
+constexpr int BLANK = 100;
+constexpr int GREY = 101;
+constexpr int SPECKS = 102;
+constexpr int CARET = 1000;
+
+Screenshot page_picture(int seed) {
+  const int w = PAGE_AREA.width();
+  const int h = PAGE_AREA.height();
+  if (seed >= CARET) {
+    Screenshot shot = patterned_screenshot(w, h, seed - CARET);
+    for (int y = 10; y < 16; ++y) {
+      for (int x = 30; x < 32; ++x) {
+        for (int c = 0; c < 3; ++c) shot.pixels[(std::size_t(y) * w + x) * 3 + c] = 0;
+      }
+    }
+    return shot;
+  }
+  if (seed < BLANK) return patterned_screenshot(w, h, seed);
+  const std::uint8_t level = seed == GREY ? 0x80 : 0xFF;
+  Screenshot shot{w, h, PixelLayout::RGB, std::vector<std::uint8_t>(std::size_t(w) * h * 3, level)};
+  if (seed == SPECKS) {
+    for (const std::size_t pixel : {5u, 700u, 2000u}) shot.pixels[pixel * 3] = 0;
+  }
+  return shot;
+}
+
+struct DoubtCase {
+  std::string name;
+  int before;  // the page before the turn
+  Show show;
+  double timeout;
+  PageChange::Kind kind;
+  int seed;  // of the shot given back
+  double at_least;
+  double at_most;
+};
+
+class NextPageDoubt : public ::testing::TestWithParam<DoubtCase> {
+ protected:
+  FakeClock clock;
+  FakeDesktop desktop;
+  CancelSignal cancel;
+  TurnWatch watch{desktop, clock, cancel, WINDOW};
+};
+
+// A blank picture after a page, or one that differs from it by a caret only, is the page only
+// if it still holds when the wait for the first change is over.
+TEST_P(NextPageDoubt, TakesADoubtfulPictureOnlyAtTheEndOfTheWait) {
+  const DoubtCase& c = GetParam();
+  const double turned = clock.now();
+  desktop.screen = [&](const Rect&) { return page_picture(c.show(clock.now() - turned)); };
+
+  const PageChange change = watch.next_page(PAGE_AREA, page_picture(c.before), c.timeout);
+
+  EXPECT_EQ(change.kind, c.kind);
+  EXPECT_GE(clock.now() - turned, c.at_least - 1e-9);
+  EXPECT_LE(clock.now() - turned, c.at_most + 1e-9);
+  if (c.kind == PageChange::Kind::SETTLED) {
+    ASSERT_TRUE(change.shot);
+    EXPECT_TRUE(same_picture(*change.shot, page_picture(c.seed)));
+  } else {
+    EXPECT_FALSE(change.shot);
+  }
+}
+
+// The caret blinks at Windows' default of 530 ms, longer than the settle time.
+constexpr double BLINK = 0.53;
+int blinking(double s, int page) {
+  return int(std::floor(s / BLINK)) % 2 == 0 ? page : CARET + page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, NextPageDoubt,
+    ::testing::Values(
+        DoubtCase{"BlankWhileTheViewerLaysOut", 0,
+                  [](double s) { return s < 0.05  ? 0
+                                        : s < 0.6 ? BLANK
+                                                  : 1; }, LONG,
+                  PageChange::Kind::SETTLED, 1, 0.6 + SETTLE, 0.6 + SETTLE + 2 * POLL},
+        DoubtCase{"BlankUntilJustBeforeTheEndOfTheWait", 0,
+                  [](double s) { return s < LONG - 0.1 ? BLANK : 1; }, LONG,
+                  PageChange::Kind::SETTLED, 1, LONG - 0.1 + SETTLE,
+                  LONG - 0.1 + SETTLE + 2 * POLL},
+        DoubtCase{"BlankPageOfTheBook", 0, [](double s) { return s < 0.1 ? 0 : BLANK; }, LONG,
+                  PageChange::Kind::SETTLED, BLANK, LONG, LONG + POLL},
+        DoubtCase{"BlankPageWithStrayPixels", 0, [](double s) { return s < 0.1 ? 0 : SPECKS; },
+                  LONG, PageChange::Kind::SETTLED, SPECKS, LONG, LONG + POLL},
+        DoubtCase{"BlankPageAtNoTimeWaitsTheFloor", 0, [](double) { return BLANK; }, 0.0,
+                  PageChange::Kind::SETTLED, BLANK, FLOOR, FLOOR + POLL},
+        // A blank page after a blank page in another colour is no doubt.
+        DoubtCase{"BlankAfterBlank", BLANK, [](double s) { return s < 0.1 ? BLANK : GREY; }, LONG,
+                  PageChange::Kind::SETTLED, GREY, 0.1 + SETTLE, 0.1 + SETTLE + 2 * POLL},
+        DoubtCase{"CaretBlinkingAtTheLastPage", 0, [](double s) { return blinking(s, 0); }, LONG,
+                  PageChange::Kind::UNCHANGED, 0, LONG, LONG + POLL},
+        DoubtCase{"CaretBlinkingFromBeforeTheTurn", CARET, [](double s) { return blinking(s, 0); },
+                  LONG, PageChange::Kind::UNCHANGED, 0, LONG, LONG + POLL},
+        DoubtCase{"CaretBlinksThenThePageTurns", 0,
+                  [](double s) { return s < 1.2 ? blinking(s, 0) : blinking(s - 1.2, 1); }, LONG,
+                  PageChange::Kind::SETTLED, 1, 1.2 + SETTLE, 1.2 + SETTLE + 2 * POLL},
+        // Two pages alike but for their numbers: the next one is taken, later.
+        DoubtCase{"PageThatDiffersByACaretSizedArea", 0,
+                  [](double s) { return s < 0.1 ? 0 : CARET; }, LONG, PageChange::Kind::SETTLED,
+                  CARET, LONG, LONG + POLL}),
+    [](const auto& test) { return test.param.name; });
+
+// A book whose pages are drawn in `stages` steps `gap` seconds apart, from 0.1 s after each
+// turn, and then stand still. Gives what each turn's wait took.
+struct StagedBook {
+  double gap;
+  int stages = 2;
+
+  // Seed of what is shown `s` after the turn to `page` (from 1): 10 * page + the stage drawn.
+  int at(double s, int page) const {
+    if (s < 0.1) return 10 * (page - 1) + stages;
+    return 10 * page + std::min(stages, 1 + int((s - 0.1) / gap));
+  }
+};
+
+struct StageRun {
+  std::vector<PageChange> pages;
+  std::vector<double> took;
+  std::vector<double> settle;  // settle_seconds() after each turn
+};
+
+StageRun turn_through(const StagedBook& book, int turns, double first_settle) {
+  FakeClock clock;
+  FakeDesktop desktop;
+  CancelSignal cancel;
+  TurnWatch watch{desktop, clock, cancel, WINDOW, first_settle};
+  StageRun run;
+  Screenshot before = patterned_screenshot(4, 3, book.stages);
+  for (int page = 1; page <= turns; ++page) {
+    const double turned = clock.now();
+    desktop.screen = [&](const Rect& area) {
+      return patterned_screenshot(area.width(), area.height(), book.at(clock.now() - turned, page));
+    };
+    run.pages.push_back(watch.next_page(AREA, before, LONG));
+    run.took.push_back(clock.now() - turned);
+    run.settle.push_back(watch.settle_seconds());
+    if (run.pages.back().shot) before = *run.pages.back().shot;
+  }
+  return run;
+}
+
+void expect_whole_pages(const StagedBook& book, const StageRun& run) {
+  for (std::size_t i = 0; i < run.pages.size(); ++i) {
+    ASSERT_EQ(run.pages[i].kind, PageChange::Kind::SETTLED) << "turn " << i + 1;
+    EXPECT_TRUE(
+        same_picture(*run.pages[i].shot, patterned_screenshot(4, 3, 10 * int(i + 1) + book.stages)))
+        << "turn " << i + 1;
+  }
+}
+
+// Stages further apart than the settle time: the run's first turn waits long enough to see
+// them, and every later turn waits for them too.
+TEST(DrawnInStages, StagesFurtherApartThanTheSettleTimeAreWaitedOut) {
+  const StagedBook book{0.25};
+  const StageRun run = turn_through(book, 5, TurnWatch::FIRST_SETTLE_SECONDS);
+  expect_whole_pages(book, run);
+  for (const double settle : run.settle) {
+    EXPECT_DOUBLE_EQ(settle, TurnWatch::MAX_SETTLE_SECONDS);
+  }
+}
+
+// Stages a little closer than the settle time are seen at once and make it grow, so that a
+// slower drawing of the same kind later on is still waited out.
+TEST(DrawnInStages, StagesCloseToTheSettleTimeRaiseIt) {
+  const StageRun run = turn_through(StagedBook{0.15}, 1, SETTLE);
+  expect_whole_pages(StagedBook{0.15}, run);
+  EXPECT_GE(run.settle[0], 2 * 0.15 - 1e-9);
+  EXPECT_LE(run.settle[0], 2 * (0.15 + POLL) + 1e-9);
+}
+
+// A viewer that draws at once keeps the settle time, and costs no more than before after the
+// first turn, whose longer settle time is spent once.
+TEST(DrawnInStages, DrawnAtOnceKeepsThePace) {
+  const StageRun run = turn_through(StagedBook{1.0, 1}, 5, TurnWatch::FIRST_SETTLE_SECONDS);
+  expect_whole_pages(StagedBook{1.0, 1}, run);
+  EXPECT_LE(run.took[0], 0.1 + TurnWatch::FIRST_SETTLE_SECONDS + 2 * POLL + 1e-9);
+  for (std::size_t i = 0; i < run.settle.size(); ++i) {
+    EXPECT_DOUBLE_EQ(run.settle[i], SETTLE) << "turn " << i + 1;
+    if (i > 0) {
+      EXPECT_LE(run.took[i], 0.1 + SETTLE + 2 * POLL + 1e-9) << "turn " << i + 1;
+    }
+  }
+}
+
+// A blinking caret on a drawn page or a blank placeholder is no stage of a drawing.
+TEST(DrawnInStages, CaretAndBlankAreNoStages) {
+  FakeClock clock;
+  FakeDesktop desktop;
+  CancelSignal cancel;
+  TurnWatch watch{desktop, clock, cancel, WINDOW};
+  const double turned = clock.now();
+  // Blank until the page is drawn at 0.5 s; a caret appears on it 0.12 s later. Both pauses
+  // would raise the settle time if they counted as stages.
+  desktop.screen = [&](const Rect&) {
+    const double s = clock.now() - turned;
+    return page_picture(s < 0.5 ? BLANK : s < 0.62 ? 1 : CARET + 1);
+  };
+  const PageChange change = watch.next_page(PAGE_AREA, page_picture(0), LONG);
+  EXPECT_EQ(change.kind, PageChange::Kind::SETTLED);
+  EXPECT_DOUBLE_EQ(watch.settle_seconds(), SETTLE);
+}
+
 class Watch : public ::testing::Test {
  protected:
   FakeClock clock;

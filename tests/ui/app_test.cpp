@@ -525,14 +525,16 @@ TEST(CompletionBox, SummarisesThePdfAndCountsAndListsTheWarnings) {
         "PDF作成完了",
         {saved, "警告が 1 件あります。一覧は詳細にあります"},
         {"cap_0003.png の文字を認識できませんでした: 読めません"}}},
-      {"early end is one of them",
+      // Reaching the end of the book is how a waiting run ends: the box says so, no warning.
+      {"early end is no warning",
        {pdf, 4, true},
        false,
        {"cap_0004.png は画面の変化が止まらないまま撮影しました"},
        {"完了",
         ended,
-        {saved, "警告が 2 件あります。一覧は詳細にあります"},
-        {"cap_0004.png は画面の変化が止まらないまま撮影しました", ended}}},
+        {saved, "警告が 1 件あります。一覧は詳細にあります"},
+        {"cap_0004.png は画面の変化が止まらないまま撮影しました"}}},
+      {"early end alone", {pdf, 4, true}, false, {}, {"完了", ended, {saved}, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

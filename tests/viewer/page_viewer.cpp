@@ -1,7 +1,8 @@
 // A page viewer for the end-to-end tests and the benchmarks that behaves like real ones: it
 // shows page k of a generated book, turns on the arrow keys and on its own "next" button, and
-// can be told to draw pages late, to show a placeholder meanwhile (a still one or a turning
-// spinner), to draw a page in bands from the top, to animate the turn, and to ignore keys.
+// can be told to draw pages late (after a fixed or a random time), to show a placeholder
+// meanwhile (a still one or a turning spinner), to draw a page in bands from the top with
+// pauses of its own, to animate the turn, to have a blank page, and to ignore keys.
 // Turning back before the first page does nothing; turning past the last one does nothing too,
 // or, when told to, makes the page bounce briefly and come back as it was.
 //
@@ -45,17 +46,26 @@ struct Options {
   QSize size{320, 240};
   QPoint position{620, 80};
   int delay_ms = 0;
+  int delay_max_ms = 0;  // a delay drawn at random from delay_ms to this at each turn, if larger
   Placeholder placeholder = Placeholder::NONE;
   int animation_frames = 0;
   int bands = 1;
+  int band_gap_ms = 40;
+  int blank_page = 0;  // a page of the book that is white, from 1; 0 for none
   bool bounce = false;
   Qt::Key forward = Qt::Key_Right;
   std::vector<Qt::Key> ignored;
   QString paint_log;
 };
 
-// Page `number` (from 1): a colour, blocks and a large page number of its own.
-QImage draw_page(int number, QSize size) {
+// Page `number` (from 1): a colour, blocks and a large page number of its own, or white all
+// over when it is the book's `blank` page.
+QImage draw_page(int number, QSize size, int blank) {
+  if (number == blank) {
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    return page;
+  }
   QRandomGenerator random(quint32(number) * 7919u);
   const auto colour = [&] {
     return QColor(int(random.bounded(256)), int(random.bounded(256)), int(random.bounded(256)));
@@ -195,7 +205,7 @@ class Viewer : public QWidget {
   const QImage& _page(int number) {
     auto found = _pages.find(number);
     if (found == _pages.end()) {
-      found = _pages.emplace(number, draw_page(number, _options.size)).first;
+      found = _pages.emplace(number, draw_page(number, _options.size, _options.blank_page)).first;
     }
     return found->second;
   }
@@ -217,9 +227,9 @@ class Viewer : public QWidget {
   // Shows `to` in bands from `start_ms` on over what is on the screen then, `from`.
   void _draw(int start_ms, const QImage& from, const QImage& to) {
     for (int band = 1; band < _options.bands; ++band) {
-      _at(start_ms + (band - 1) * FRAME_MS, draw_bands(from, to, band, _options.bands));
+      _at(start_ms + (band - 1) * _options.band_gap_ms, draw_bands(from, to, band, _options.bands));
     }
-    _at(start_ms + (_options.bands - 1) * FRAME_MS, to, true);
+    _at(start_ms + (_options.bands - 1) * _options.band_gap_ms, to, true);
   }
 
   // Three frames of a page pushed aside and let go, then the page as it was: well under the
@@ -241,12 +251,16 @@ class Viewer : public QWidget {
     _since_turn.start();
     const QImage& to = _page(target);
     const int frames_ms = _options.animation_frames * FRAME_MS;
-    if (_options.delay_ms > 0 && _options.placeholder != Placeholder::NONE) {
+    const int delay_ms =
+        _options.delay_max_ms > _options.delay_ms
+            ? int(QRandomGenerator::global()->bounded(_options.delay_ms, _options.delay_max_ms + 1))
+            : _options.delay_ms;
+    if (delay_ms > 0 && _options.placeholder != Placeholder::NONE) {
       // A viewer that shows at once that it turned, then draws.
       const QImage placeholder = draw_placeholder(_options.placeholder, _options.size);
       _animate(0, from, placeholder);
       _at(frames_ms, placeholder);
-      const int drawn_ms = std::max(_options.delay_ms, frames_ms);
+      const int drawn_ms = std::max(delay_ms, frames_ms);
       if (_options.placeholder == Placeholder::SPINNER) {
         for (int ms = frames_ms + FRAME_MS, hand = 1; ms < drawn_ms; ms += FRAME_MS, ++hand) {
           _at(ms, draw_placeholder(_options.placeholder, _options.size, hand));
@@ -255,8 +269,8 @@ class Viewer : public QWidget {
       _draw(drawn_ms, placeholder, to);
     } else {
       // A viewer that draws first and shows the old page meanwhile.
-      _animate(_options.delay_ms, from, to);
-      _draw(_options.delay_ms + frames_ms, from, to);
+      _animate(delay_ms, from, to);
+      _draw(delay_ms + frames_ms, from, to);
     }
   }
 
@@ -283,13 +297,17 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption pages(QString("pages"), "Pages in the book.", "n", "10");
   const QCommandLineOption size(QString("size"), "Page size.", "WxH", "320x240");
   const QCommandLineOption position(QString("position"), "Window position.", "X,Y", "620,80");
-  const QCommandLineOption delay(QString("render-delay"), "Seconds to draw a page (0-2).", "s",
-                                 "0");
+  const QCommandLineOption delay(QString("render-delay"),
+                                 "Seconds to draw a page (0-2), or a range MIN-MAX to draw from "
+                                 "at random at each turn.",
+                                 "s", "0");
   const QCommandLineOption placeholder(
       QString("placeholder"), "Shown meanwhile: none, blank, icon, spinner.", "kind", "none");
   const QCommandLineOption animation(QString("animation"), "Frames of a turn animation.", "n", "0");
-  const QCommandLineOption bands(QString("bands"), "Bands a page is drawn in, 40 ms apart.", "n",
-                                 "1");
+  const QCommandLineOption bands(QString("bands"), "Bands a page is drawn in.", "n", "1");
+  const QCommandLineOption band_gap(QString("band-gap"), "Seconds between two bands.", "s", "0.04");
+  const QCommandLineOption blank(QString("blank-page"), "A page of the book that is white.", "n",
+                                 "0");
   const QCommandLineOption bounce(QString("bounce"), "Bounce at a turn past the last page.");
   const QCommandLineOption forward(QString("forward-key"), "Key to the next page: Left or Right.",
                                    "key", "Right");
@@ -298,8 +316,8 @@ int main(int argc, char* argv[]) {
                                 "dir");
   const QCommandLineOption paints(QString("paint-log"),
                                   "Write a line per paint after a turn: turn, ms, what.", "file");
-  parser.addOptions({title, pages, size, position, delay, placeholder, animation, bands, bounce,
-                     forward, ignore, save, paints});
+  parser.addOptions({title, pages, size, position, delay, placeholder, animation, bands, band_gap,
+                     blank, bounce, forward, ignore, save, paints});
   parser.process(app);
 
   Options options;
@@ -309,7 +327,12 @@ int main(int argc, char* argv[]) {
   if (wh.size() == 2) options.size = QSize(wh[0].toInt(), wh[1].toInt());
   const QStringList xy = parser.value(position).split(',');
   if (xy.size() == 2) options.position = QPoint(xy[0].toInt(), xy[1].toInt());
-  options.delay_ms = std::clamp(int(parser.value(delay).toDouble() * 1000 + 0.5), 0, 2000);
+  const auto milliseconds = [](const QString& seconds) {
+    return std::clamp(int(seconds.toDouble() * 1000 + 0.5), 0, 2000);
+  };
+  const QStringList delays = parser.value(delay).split('-');
+  options.delay_ms = milliseconds(delays[0]);
+  if (delays.size() == 2) options.delay_max_ms = milliseconds(delays[1]);
   const QString kind = parser.value(placeholder);
   options.placeholder = kind == "icon"      ? Placeholder::ICON
                         : kind == "spinner" ? Placeholder::SPINNER
@@ -317,6 +340,8 @@ int main(int argc, char* argv[]) {
                                             : Placeholder::NONE;
   options.animation_frames = std::clamp(parser.value(animation).toInt(), 0, 25);
   options.bands = std::clamp(parser.value(bands).toInt(), 1, 25);
+  options.band_gap_ms = milliseconds(parser.value(band_gap));
+  options.blank_page = parser.value(blank).toInt();
   options.bounce = parser.isSet(bounce);
   options.forward = key_named(parser.value(forward));
   for (const QString& name : parser.values(ignore)) options.ignored.push_back(key_named(name));
@@ -327,7 +352,9 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(folder.path());
     for (int number = 1; number <= options.pages; ++number) {
       const QString file = folder.filePath(QString::asprintf("page_%04d.png", number));
-      if (!draw_page(number, options.size).convertToFormat(QImage::Format_RGB888).save(file)) {
+      if (!draw_page(number, options.size, options.blank_page)
+               .convertToFormat(QImage::Format_RGB888)
+               .save(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return 1;
       }

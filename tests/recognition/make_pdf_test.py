@@ -172,6 +172,31 @@ def japanese_mixed(case):
             case.check(printed in lines, f"{name}: no line {printed!r} as printed")
 
 
+def readings_left_out(case, fixtures_by_page, language):
+    """Readings printed beside the words (ruby) stay out of the text; the small print that is
+    text, a note and the page number, stays in."""
+    source = "".join(fixtures.with_readings(p)[0] for p in fixtures.JAPANESE_RUBY)
+    # Readings that the text itself holds (な) tell nothing.
+    readings = [reading for paragraph in fixtures.JAPANESE_RUBY
+                for _, _, reading in fixtures.with_readings(paragraph)[1] if reading not in source]
+    for name, text in recognised(case, fixtures_by_page, language).items():
+        joined = re.sub(r"\s", "", text)
+        found = [reading for reading in readings if reading in joined]
+        case.check(not found, f"{name}: readings in the text: {found}")
+        if language == "jpn":
+            lines = [line.strip() for line in text.split("\n")]
+            for small in (fixtures.JAPANESE_NOTE, fixtures.PAGE_NUMBER):
+                case.check(small in lines, f"{name}: no line {small!r}")
+
+
+def japanese_horizontal_ruby(case):
+    readings_left_out(case, ["jpn_h24_ruby", "jpn_h16_ruby"], "jpn")
+
+
+def japanese_vertical_ruby(case):
+    readings_left_out(case, ["jpn_v24_ruby", "jpn_v16_ruby"], "jpn_vert")
+
+
 def english(case):
     recognised(case, ["eng"], "eng", cover=True)
 
@@ -241,7 +266,8 @@ def damaged_page(case):
     refused(case, ["--ocr", "eng"], "cap_0002.png")
 
 
-CASES = {f.__name__: f for f in (japanese_horizontal, japanese_vertical, japanese_mixed, english,
+CASES = {f.__name__: f for f in (japanese_horizontal, japanese_vertical, japanese_mixed,
+                                 japanese_horizontal_ruby, japanese_vertical_ruby, english,
                                  unreadable_page, missing_language, gap, damaged_page)}
 
 

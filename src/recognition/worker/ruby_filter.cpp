@@ -9,8 +9,10 @@ namespace folivex {
 
 namespace {
 
-// Grey levels below this are ink.
-constexpr int INK_THRESHOLD = 128;
+// Grey levels below this are ink. Readings are so small that the smoothing of their edges takes
+// much of their strokes above a middle grey, where a glyph falls apart into specks; counted
+// from a light grey, it stays whole.
+constexpr int INK_THRESHOLD = 192;
 // Components under this many pixels both ways are specks, too small to tell anything by.
 constexpr int SPECK_PX = 3;
 // With fewer glyphs than this a page gives no measure of its characters.

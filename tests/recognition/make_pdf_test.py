@@ -29,6 +29,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fixtures  # noqa: E402
 
 MAX_CER = {"jpn": 0.05, "eng": 0.02}
+# Vertical pages with readings: as the same pages without them (about 1 %), where the engine
+# alone, which drops most of a column's readings but not all, makes 2-4 %.
+MAX_CER_VERTICAL_RUBY = 0.025
 CJK = "\u3000-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef"
 SPACE_BETWEEN_CJK = re.compile(f"[{CJK}][ \u3000]+[{CJK}]")
 
@@ -93,15 +96,15 @@ class Case:
                 same = got.convert("RGB").tobytes() == want.convert("RGB").tobytes()
                 self.check(same, f"{name} differs from {page}")
 
-    def check_text(self, text, sources, language):
+    def check_text(self, text, sources, language, max_cer=None):
         japanese = language.startswith("jpn")
+        max_cer = max_cer or MAX_CER["jpn" if japanese else "eng"]
         pages = text.split("\f")
         self.check(len(pages) == len(sources), f"{len(pages)} pages of text for {len(sources)}")
         for number, (read, source) in enumerate(zip(pages, sources), 1):
             rate = cer(read, "\n".join(source), japanese)
             print(f"page {number}: CER {rate:.3f}\n{read}")
-            self.check(rate <= MAX_CER["jpn" if japanese else "eng"],
-                       f"page {number}: CER {rate:.3f}")
+            self.check(rate <= max_cer, f"page {number}: CER {rate:.3f}")
             if japanese:
                 spaced = SPACE_BETWEEN_CJK.findall(read)
                 self.check(not spaced, f"page {number}: spaces between Japanese: {spaced}")
@@ -128,7 +131,7 @@ class Case:
                    f"page {page}: first word away from where it is drawn")
 
 
-def recognised(case, fixtures_by_page, language, cover=False):
+def recognised(case, fixtures_by_page, language, cover=False, max_cer=None):
     drawn = [case.page(i, name) for i, name in enumerate(fixtures_by_page, 1)]
     sources = [lines for lines, _ in drawn]
     pages = [case.page_path(i) for i in range(1, len(sources) + 1)]
@@ -139,14 +142,14 @@ def recognised(case, fixtures_by_page, language, cover=False):
     pdf = os.path.join(case.work, "cap_output.pdf")
     with open(os.path.join(case.work, "cap_output.txt"), encoding="utf-8") as text:
         text_file = text.read()
-    case.check_text(text_file, sources, language)
+    case.check_text(text_file, sources, language, max_cer)
     # What a reader copies from the PDF: the cover has no text.
     layer = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
                            check=True).stdout.split("\f")
     if cover:
         case.check(layer[0].strip() == "", "text on the cover")
         layer = layer[1:]
-    case.check_text("\f".join(layer[:len(sources)]), sources, language)
+    case.check_text("\f".join(layer[:len(sources)]), sources, language, max_cer)
     for number, (_, box) in enumerate(drawn, 1 + cover):
         case.check_first_word(pdf, number, box, language == "jpn_vert")
     case.check_images(pdf, ([os.path.join(case.book, "cover.png")] if cover else []) + pages)
@@ -172,14 +175,14 @@ def japanese_mixed(case):
             case.check(printed in lines, f"{name}: no line {printed!r} as printed")
 
 
-def readings_left_out(case, fixtures_by_page, language):
+def readings_left_out(case, fixtures_by_page, language, max_cer=None):
     """Readings printed beside the words (ruby) stay out of the text; the small print that is
     text, a note and the page number, stays in."""
     source = "".join(fixtures.with_readings(p)[0] for p in fixtures.JAPANESE_RUBY)
     # Readings that the text itself holds (な) tell nothing.
     readings = [reading for paragraph in fixtures.JAPANESE_RUBY
                 for _, _, reading in fixtures.with_readings(paragraph)[1] if reading not in source]
-    for name, text in recognised(case, fixtures_by_page, language).items():
+    for name, text in recognised(case, fixtures_by_page, language, max_cer=max_cer).items():
         joined = re.sub(r"\s", "", text)
         found = [reading for reading in readings if reading in joined]
         case.check(not found, f"{name}: readings in the text: {found}")
@@ -194,7 +197,7 @@ def japanese_horizontal_ruby(case):
 
 
 def japanese_vertical_ruby(case):
-    readings_left_out(case, ["jpn_v24_ruby", "jpn_v16_ruby"], "jpn_vert")
+    readings_left_out(case, ["jpn_v24_ruby", "jpn_v16_ruby"], "jpn_vert", MAX_CER_VERTICAL_RUBY)
 
 
 def english(case):

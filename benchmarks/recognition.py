@@ -26,7 +26,16 @@
   1.0 s and every 2.0 s (CAPTURE_INTERVALS; CAPTURE_PAGES for a trial): the time per page and
   the time from the last page file to the published PDF (the files' modification times),
   against one page's recognition on one core.
+- --reader: pages of a real e-book reader (reader_pages.py: Foliate showing public-domain
+  Japanese with and without readings (ruby), horizontal and vertical, and English), read by
+  folivex-ocr workers with language data folders (READER=LABEL:WORKER:TESSDATA, one for each
+  build and model compared) and, when READER=OCRmyPDF is named, by OCRmyPDF (Debian's data,
+  its time including making the PDF): the character error rate over all
+  pages of a kind and the seconds per page on one core, the readers taken in turn page by page
+  (the order reversed every other round), each one's time against the first's.
 BUILD_DIR is a release build with folivex and folivex-ocr.
+
+    recognition.py --reader PAGES_FOLDER [ROUNDS] READER=LABEL:WORKER:TESSDATA ... [READER=OCRmyPDF]
 """
 
 import bisect
@@ -383,10 +392,153 @@ def print_throughput(rows, count, rounds):
               f"{min(r[3] for r in mine):.1f}–{max(r[3] for r in mine):.1f} |")
 
 
+READER_BOOKS = {"jpn_h_ruby": "jpn", "jpn_h": "jpn", "jpn_v_ruby": "jpn_vert",
+                "jpn_v": "jpn_vert", "eng": "eng"}
+
+
+class Fields:
+    """Reads back recognition/page_text_codec.cpp's records: numbers each ended by a space, a
+    word's text as many bytes as the number before it says."""
+
+    def __init__(self, data):
+        self.data, self.at = data, 0
+
+    def number(self):
+        end = self.data.index(b" ", self.at)
+        value, self.at = int(self.data[self.at:end]), end + 1
+        return value
+
+    def skip(self, count):
+        for _ in range(count):
+            self.number()
+
+    def text(self, length):
+        value, self.at = self.data[self.at:self.at + length].decode("utf-8"), self.at + length
+        return value
+
+
+def decoded_text(data):
+    """The words of an encoded page text, a line a line."""
+    fields = Fields(data)
+    fields.skip(2)  # the image's size
+    lines = []
+    for _ in range(fields.number()):
+        fields.skip(1)  # vertical
+        for _ in range(fields.number()):
+            fields.skip(5)  # the line's box and baseline
+            words = []
+            for _ in range(fields.number()):
+                fields.skip(4)
+                words.append(fields.text(fields.number()))
+            lines.append(" ".join(words))
+    return "\n".join(lines)
+
+
+def worker_reading(worker, tessdata, page, language):
+    """The text folivex-ocr reads on PAGE, and the seconds it took, on one core."""
+    env = dict(os.environ, OMP_THREAD_LIMIT="1")
+    process = subprocess.Popen([worker], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    data = tessdata.encode()
+    process.stdin.write(b"%d\n%s" % (len(data), data))
+    path = page.encode()
+    start = time.monotonic()
+    process.stdin.write(b"%s %d %d\n%s" % (language.encode(), DPI, len(path), path))
+    process.stdin.flush()
+    status, length = process.stdout.readline().split()
+    answer = process.stdout.read(int(length))
+    elapsed = time.monotonic() - start
+    assert status == b"OK", status
+    process.stdin.close()
+    process.wait()
+    return decoded_text(answer), elapsed
+
+
+def ocrmypdf_reading(page, language, work):
+    pdf = os.path.join(work, "ocrmypdf.pdf")
+    start = time.monotonic()
+    make_searchable("OCRmyPDF", None, page, language, pdf)
+    elapsed = time.monotonic() - start
+    return extracted("poppler", pdf), elapsed
+
+
+def reader_pages(folder):
+    """Per book: its language and its pages as (image, source text)."""
+    books = {}
+    for name, language in READER_BOOKS.items():
+        images = sorted(f for f in os.listdir(os.path.join(folder, name)) if f.endswith(".png"))
+        pages = []
+        for image in images:
+            with open(os.path.join(folder, name, image[:-4] + ".txt"), encoding="utf-8") as text:
+                pages.append((os.path.join(folder, name, image), text.read()))
+        books[name] = (language, pages)
+    return books
+
+
+def reader(folder, rounds, chosen, work):
+    """Rows of book, reader, CER over the book's pages, median seconds per page, and per page
+    and round the ratio of each reader's time to the first's."""
+    readers = [(label, lambda page, language, w=worker, d=data:
+                worker_reading(w, d, page, language)) if worker else
+               (label, lambda page, language: ocrmypdf_reading(page, language, work))
+               for label, worker, data in chosen]
+    rows = []
+    for name, (language, pages) in reader_pages(folder).items():
+        japanese = language != "eng"
+        errors = {label: [0, 0] for label, _ in readers}
+        seconds = {label: [] for label, _ in readers}
+        for round_ in range(rounds):
+            for page, source in pages:
+                order = readers if round_ % 2 == 0 else readers[::-1]
+                for label, read in order:
+                    text, elapsed = read(page, language)
+                    seconds[label].append(elapsed)
+                    if round_ == 0:
+                        length = len(re.sub(r"\s", "", source) if japanese else
+                                     " ".join(source.split()))
+                        errors[label][0] += make_pdf_test.cer(text, source, japanese) * length
+                        errors[label][1] += length
+        first = readers[0][0]
+        for label, _ in readers:
+            ratios = [a / b for a, b in zip(seconds[label], seconds[first])]
+            rows.append((name, label, errors[label][0] / errors[label][1],
+                         median(seconds[label]), median(ratios), min(ratios), max(ratios),
+                         len(pages)))
+    return rows
+
+
+def median(values):
+    return sorted(values)[len(values) // 2]
+
+
+def print_reader(rows, rounds):
+    print(f"Real reader pages (Foliate, reader_pages.py), {rounds} rounds, each page read by "
+          "each in turn on one core (OMP_THREAD_LIMIT=1; OCRmyPDF with --jobs 1)")
+    print("| book | pages | reader | CER | s/page, median | time against the first, median "
+          "(range) |")
+    print("|---|---|---|---|---|---|")
+    for name, label, rate, seconds, ratio, low, high, count in rows:
+        print(f"| {name} | {count} | {label} | {100 * rate:.1f} % | {seconds:.2f} | "
+              f"{ratio:.2f} ({low:.2f}–{high:.2f}) |")
+
+
+def readers_named(args):
+    """(label, worker, data) of each READER=LABEL:WORKER:TESSDATA; no worker for OCRmyPDF."""
+    named = [a.removeprefix("READER=") for a in args if a.startswith("READER=")]
+    return [("OCRmyPDF", None, None) if n == "OCRmyPDF" else tuple(n.split(":", 2)) for n in named]
+
+
 def main():
     args = sys.argv[1:]
     if args[:1] == ["--capture"]:
         capture(args[1], int(args[2]) if len(args) > 2 else 2)
+        return
+    if args[:1] == ["--reader"]:
+        rounds = int(args[2]) if len(args) > 2 and args[2].isdigit() else 1
+        chosen = readers_named(args)
+        with tempfile.TemporaryDirectory(prefix="folivex-ocr-bench.") as work:
+            print(f"Recognition, {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} "
+                  "at the start")
+            print_reader(reader(args[1], rounds, chosen, work), rounds)
         return
     build = args[0]
     count = int(args[1]) if len(args) > 1 else 3

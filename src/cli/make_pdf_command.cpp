@@ -116,7 +116,8 @@ std::vector<fs::path> capture_pages(const fs::path& folder) {
   return files;
 }
 
-MakePdfCommand::MakePdfCommand(DocumentWriter& writer, std::function<WorkerCommand()> worker,
+MakePdfCommand::MakePdfCommand(DocumentWriter& writer,
+                               std::function<WorkerCommand(const std::string& language)> worker,
                                int workers, std::ostream& log)
     : _writer(writer), _worker(std::move(worker)), _workers(std::max(1, workers)), _log(log) {}
 
@@ -127,7 +128,7 @@ fs::path MakePdfCommand::run(const MakePdfOptions& options) {
   // Checked before any page is read, so that a missing language costs no time.
   std::optional<WorkerCommand> worker;
   if (options.language) {
-    worker = _worker();
+    worker = _worker(*options.language);
     check_language_data(worker->tessdata, *options.language);
   }
 
@@ -190,7 +191,10 @@ int make_pdf_main(const std::vector<std::string>& arguments, const fs::path& pro
     PdfWriter writer;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     MakePdfCommand command(
-        writer, [&program_folder] { return recognition_worker_command(program_folder); },
+        writer,
+        [&program_folder](const std::string& language) {
+          return recognition_worker_command(program_folder, language);
+        },
         int(cores), log);
     const fs::path pdf = command.run(options);
     log << "作成しました: " << path_to_utf8(pdf) << std::endl;

@@ -34,9 +34,11 @@ std::vector<std::filesystem::path> capture_pages(const std::filesystem::path& fo
 // the text file. Progress and the pages without text go to `log`.
 class MakePdfCommand {
  public:
-  // `worker`: how to start a recognition worker (asked only when recognition is on);
+  // `worker`: how to start a recognition worker for a language (asked only when recognition is
+  // on);
   // `workers`: how many pages are recognised at once.
-  MakePdfCommand(DocumentWriter& writer, std::function<WorkerCommand()> worker, int workers,
+  MakePdfCommand(DocumentWriter& writer,
+                 std::function<WorkerCommand(const std::string& language)> worker, int workers,
                  std::ostream& log);
 
   // Gives the PDF published; throws Error.
@@ -44,7 +46,7 @@ class MakePdfCommand {
 
  private:
   DocumentWriter& _writer;
-  std::function<WorkerCommand()> _worker;
+  std::function<WorkerCommand(const std::string& language)> _worker;
   int _workers;
   std::ostream& _log;
 };

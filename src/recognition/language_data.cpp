@@ -15,9 +15,16 @@ bool is_recognition_language(const std::string& language) {
   return language == "jpn" || language == "jpn_vert" || language == "eng";
 }
 
-std::filesystem::path language_data_folder(const std::filesystem::path& program_folder) {
+std::filesystem::path language_data_folder(const std::filesystem::path& program_folder,
+                                           const std::string& language) {
   const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
   if (!prefix.isEmpty()) return path_from_utf8(prefix.toUtf8().toStdString());
+  const std::filesystem::path own = own_language_data_folder(program_folder);
+  std::error_code error;
+  if (is_recognition_language(language) &&
+      std::filesystem::is_regular_file(own / (language + ".traineddata"), error)) {
+    return own;
+  }
   return system_language_data_folder(program_folder);
 }
 
@@ -33,7 +40,8 @@ void check_language_data(const std::filesystem::path& folder, const std::string&
   }
 }
 
-WorkerCommand recognition_worker_command(const std::filesystem::path& program_folder) {
+WorkerCommand recognition_worker_command(const std::filesystem::path& program_folder,
+                                         const std::string& language) {
   const std::filesystem::path worker = program_folder / recognition_worker_name();
   std::error_code error;
   if (!std::filesystem::is_regular_file(worker, error)) {
@@ -42,7 +50,7 @@ WorkerCommand recognition_worker_command(const std::filesystem::path& program_fo
   }
   WorkerCommand command;
   command.program = worker;
-  command.tessdata = language_data_folder(program_folder);
+  command.tessdata = language_data_folder(program_folder, language);
   return command;
 }
 

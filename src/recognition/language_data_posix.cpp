@@ -4,6 +4,10 @@
 
 namespace folivex {
 
+std::filesystem::path own_language_data_folder(const std::filesystem::path& program_folder) {
+  return (program_folder / ".." / "share" / "folivex" / "tessdata").lexically_normal();
+}
+
 std::filesystem::path system_language_data_folder(const std::filesystem::path&) {
   return "/usr/share/tesseract-ocr/5/tessdata";
 }

@@ -4,8 +4,13 @@
 
 namespace folivex {
 
-std::filesystem::path system_language_data_folder(const std::filesystem::path& program_folder) {
+std::filesystem::path own_language_data_folder(const std::filesystem::path& program_folder) {
   return program_folder / "tessdata";
+}
+
+// Windows has no system copy: the zip brings all of it.
+std::filesystem::path system_language_data_folder(const std::filesystem::path& program_folder) {
+  return own_language_data_folder(program_folder);
 }
 
 std::string missing_language_data_advice(const std::string&) {

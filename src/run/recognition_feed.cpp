@@ -13,8 +13,8 @@ RecognitionFeed::RecognitionFeed(std::filesystem::path program_folder, int cores
 
 void RecognitionFeed::begin(const std::string& language) {
   end();
-  check_language_data(language_data_folder(_program_folder), language);
-  _pool = std::make_unique<WorkerPool>(recognition_worker_command(_program_folder),
+  check_language_data(language_data_folder(_program_folder, language), language);
+  _pool = std::make_unique<WorkerPool>(recognition_worker_command(_program_folder, language),
                                        std::max(1, _cores - 1));
   _language = language;
 }

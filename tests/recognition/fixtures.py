@@ -3,10 +3,12 @@
     fixtures.py FOLDER     writes every fixture's page (NAME.png) and source text (NAME.txt)
 
 Japanese in Noto Sans CJK JP, horizontal and vertical (columns right to left, vertical glyph
-forms), at about 16 and 24 pixels per character; English in DejaVu Serif.
+forms), at about 16 and 24 pixels per character, also with ruby (readings at half the size above
+the line or right of the column) and small print; English in DejaVu Serif.
 """
 
 import os
+import re
 import sys
 
 from PIL import Image, ImageDraw, ImageFont
@@ -21,6 +23,20 @@ JAPANESE = [
     "どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。",
     "吾輩はここで始めて人間というものを見た。しかもあとで聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。",
 ]
+
+# The same with readings, as novels print them: 《reading》 after the kanji it belongs to, on
+# about one character in twenty.
+JAPANESE_RUBY = [
+    "吾輩《わがはい》は猫である。名前はまだ無い。",
+    "どこで生《うま》れたかとんと見当《けんとう》がつかぬ。何でも薄暗《うすぐら》いじめじめした所で"
+    "ニャーニャー泣《な》いていた事だけは記憶《きおく》している。",
+    "吾輩《わがはい》はここで始めて人間というものを見た。しかもあとで聞くとそれは書生《しょせい》という"
+    "人間中で一番獰悪《どうあく》な種族であったそうだ。",
+]
+
+# Small print that is text: a note under the body, and the page's number.
+JAPANESE_NOTE = "明治三十八年、雑誌「ホトトギス」に発表。"
+PAGE_NUMBER = "12"
 
 # Jane Austen, "Pride and Prejudice" (1813), the opening.
 ENGLISH = [
@@ -84,6 +100,87 @@ def mixed_japanese(size=24, width=640):
     for row, line in enumerate(JAPANESE_MIXED):
         draw.text((MARGIN, MARGIN + row * advance), line, font=font, fill="black")
     return image, JAPANESE_MIXED, draw.textbbox((MARGIN, MARGIN), JAPANESE_MIXED[0][0], font=font)
+
+
+def with_readings(paragraph):
+    """The text of a paragraph with 《reading》 marks, and its readings as (first character,
+    length, reading) over that text."""
+    text, readings = "", []
+    for match in re.finditer(r"([^《]*?)([\u4e00-\u9fff]+)《([^》]+)》|(.+)$", paragraph):
+        if match.group(4):
+            text += match.group(4)
+            continue
+        text += match.group(1)
+        readings.append((len(text), len(match.group(2)), match.group(3)))
+        text += match.group(2)
+    return text, readings
+
+
+def ruby_lines(length):
+    """The lines (or columns) of LENGTH characters of the text with readings, each with its
+    readings as (first character in the line, length, reading); a word broken across lines keeps
+    its reading on the first part."""
+    lines = []
+    for paragraph in JAPANESE_RUBY:
+        text, readings = with_readings(paragraph)
+        text = "　" + text
+        for start in range(0, len(text), length):
+            line = text[start:start + length]
+            marks = [(first + 1 - start, min(count, start + length - first - 1), reading)
+                     for first, count, reading in readings
+                     if start <= first + 1 < start + length]
+            lines.append((line, marks))
+    return lines
+
+
+def horizontal_ruby(size, per_line=24):
+    """Lines with readings above them, a note in small print and the page number under them."""
+    font = ImageFont.truetype(CJK_FONT, size, index=CJK_FONT_INDEX)
+    small = ImageFont.truetype(CJK_FONT, size // 2, index=CJK_FONT_INDEX)
+    note = ImageFont.truetype(CJK_FONT, round(size * 0.75), index=CJK_FONT_INDEX)
+    lines = ruby_lines(per_line)
+    advance = round(size * 1.75)
+    height = 2 * MARGIN + (len(lines) + 3) * advance
+    image = Image.new("RGB", (2 * MARGIN + per_line * size, height), "white")
+    draw = ImageDraw.Draw(image)
+    for row, (line, marks) in enumerate(lines):
+        # Baselines; the readings' em box sits on the base's.
+        baseline = MARGIN + row * advance + size
+        draw.text((MARGIN, baseline), line, font=font, fill="black", anchor="ls")
+        for first, count, reading in marks:
+            centre = MARGIN + (first + count / 2) * size
+            draw.text((centre, baseline - round(size * 0.88)), reading, font=small, fill="black",
+                      anchor="md")
+    note_baseline = MARGIN + (len(lines) + 1) * advance
+    draw.text((MARGIN, note_baseline), JAPANESE_NOTE, font=note, fill="black", anchor="ls")
+    draw.text((image.width // 2, height - MARGIN), PAGE_NUMBER, font=note, fill="black",
+              anchor="ms")
+    text = [line for line, _ in lines] + [JAPANESE_NOTE, PAGE_NUMBER]
+    first = draw.textbbox((MARGIN + size, MARGIN + size), lines[0][0][1], font=font, anchor="ls")
+    return image, text, first
+
+
+def vertical_ruby(size, per_column=22):
+    """Columns with readings right of them."""
+    font = ImageFont.truetype(CJK_FONT, size, index=CJK_FONT_INDEX)
+    small = ImageFont.truetype(CJK_FONT, size // 2, index=CJK_FONT_INDEX)
+    columns = ruby_lines(per_column)
+    advance = round(size * 1.75)
+    width = 2 * MARGIN + len(columns) * advance
+    image = Image.new("RGB", (width, 2 * MARGIN + per_column * size), "white")
+    draw = ImageDraw.Draw(image)
+    for index, (column, marks) in enumerate(columns):
+        x = width - MARGIN - index * advance - size
+        draw.text((x, MARGIN), column, font=font, fill="black", direction="ttb",
+                  features=["vert"])
+        for first, count, reading in marks:
+            top = MARGIN + first * size + (count * size - len(reading) * (size // 2)) / 2
+            top = min(top, MARGIN + per_column * size - len(reading) * (size // 2))
+            draw.text((x + size, top), reading, font=small, fill="black", direction="ttb",
+                      features=["vert"])
+    first = draw.textbbox((width - MARGIN - size, MARGIN + size), columns[0][0][1], font=font,
+                          direction="ttb", features=["vert"])
+    return image, [column for column, _ in columns], first
 
 
 def english(size=20, width=900):
@@ -161,6 +258,10 @@ FIXTURES = {
     "jpn_v16": lambda: vertical_japanese(16),
     "jpn_v24": lambda: vertical_japanese(24),
     "jpn_v24_cut": lambda: cut_to_ink(vertical_japanese(24)),
+    "jpn_h16_ruby": lambda: horizontal_ruby(16),
+    "jpn_h24_ruby": lambda: horizontal_ruby(24),
+    "jpn_v16_ruby": lambda: vertical_ruby(16),
+    "jpn_v24_ruby": lambda: vertical_ruby(24),
     "jpn_mixed": mixed_japanese,
     "eng": english,
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <filesystem>
 #include <string>
 
 #include "core/errors.h"
@@ -37,9 +41,31 @@ TEST(LanguageData, AdviceNamesThePackageOrTheInstallation) {
 
 TEST(LanguageData, WorkerMissingBesideTheProgramIsAnError) {
   test_support::TempFolder dir;
-  EXPECT_THROW(recognition_worker_command(dir.path()), FileSystemError);
+  EXPECT_THROW(recognition_worker_command(dir.path(), "jpn"), FileSystemError);
   test_support::write_bytes(dir.path() / recognition_worker_name(), "");
-  EXPECT_EQ(recognition_worker_command(dir.path()).program, dir.path() / recognition_worker_name());
+  EXPECT_EQ(recognition_worker_command(dir.path(), "jpn").program,
+            dir.path() / recognition_worker_name());
+}
+
+// The models installed with the program serve the languages they hold; the others come from
+// the system's data (on Windows the same folder). TESSDATA_PREFIX overrides both.
+TEST(LanguageData, OwnModelsServeTheirLanguagesOnly) {
+  const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
+  qunsetenv("TESSDATA_PREFIX");
+  test_support::TempFolder dir;
+  const std::filesystem::path program = dir.path() / "bin";
+  std::filesystem::create_directories(own_language_data_folder(program));
+  test_support::write_bytes(own_language_data_folder(program) / "jpn.traineddata", "data");
+  EXPECT_EQ(language_data_folder(program, "jpn"), own_language_data_folder(program));
+  EXPECT_EQ(language_data_folder(program, "eng"), system_language_data_folder(program));
+  EXPECT_EQ(language_data_folder(program, "../jpn"), system_language_data_folder(program));
+  qputenv("TESSDATA_PREFIX", "elsewhere");
+  EXPECT_EQ(language_data_folder(program, "jpn"), std::filesystem::path("elsewhere"));
+  if (prefix.isNull()) {
+    qunsetenv("TESSDATA_PREFIX");
+  } else {
+    qputenv("TESSDATA_PREFIX", prefix);
+  }
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fixtures  # noqa: E402
 
 MAX_CER = {"jpn": 0.05, "eng": 0.02}
+# Vertical pages with readings: as the same pages without them (about 1 %), where the engine
+# alone, which drops most of a column's readings but not all, makes 2-4 %.
+MAX_CER_VERTICAL_RUBY = 0.025
 CJK = "\u3000-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef"
 SPACE_BETWEEN_CJK = re.compile(f"[{CJK}][ \u3000]+[{CJK}]")
 
@@ -100,15 +103,15 @@ class Case:
                 same = got.convert("RGB").tobytes() == want.convert("RGB").tobytes()
                 self.check(same, f"{name} differs from {page}")
 
-    def check_text(self, text, sources, language):
+    def check_text(self, text, sources, language, max_cer=None):
         japanese = language.startswith("jpn")
+        max_cer = max_cer or MAX_CER["jpn" if japanese else "eng"]
         pages = text.split("\f")
         self.check(len(pages) == len(sources), f"{len(pages)} pages of text for {len(sources)}")
         for number, (read, source) in enumerate(zip(pages, sources), 1):
             rate = cer(read, "\n".join(source), japanese)
             print(f"page {number}: CER {rate:.3f}\n{read}")
-            self.check(rate <= MAX_CER["jpn" if japanese else "eng"],
-                       f"page {number}: CER {rate:.3f}")
+            self.check(rate <= max_cer, f"page {number}: CER {rate:.3f}")
             if japanese:
                 spaced = SPACE_BETWEEN_CJK.findall(read)
                 self.check(not spaced, f"page {number}: spaces between Japanese: {spaced}")
@@ -135,7 +138,7 @@ class Case:
                    f"page {page}: first word away from where it is drawn")
 
 
-def recognised(case, fixtures_by_page, language, cover=False):
+def recognised(case, fixtures_by_page, language, cover=False, max_cer=None):
     drawn = [case.page(i, name) for i, name in enumerate(fixtures_by_page, 1)]
     sources = [lines for lines, _ in drawn]
     pages = [case.page_path(i) for i in range(1, len(sources) + 1)]
@@ -146,14 +149,14 @@ def recognised(case, fixtures_by_page, language, cover=False):
     pdf = os.path.join(case.work, "cap_output.pdf")
     with open(os.path.join(case.work, "cap_output.txt"), encoding="utf-8") as text:
         text_file = text.read()
-    case.check_text(text_file, sources, language)
+    case.check_text(text_file, sources, language, max_cer)
     # What a reader copies from the PDF: the cover has no text.
     layer = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
                            check=True).stdout.split("\f")
     if cover:
         case.check(layer[0].strip() == "", "text on the cover")
         layer = layer[1:]
-    case.check_text("\f".join(layer[:len(sources)]), sources, language)
+    case.check_text("\f".join(layer[:len(sources)]), sources, language, max_cer)
     japanese = language.startswith("jpn")
     case.check(squeezed(layer[:len(sources)], japanese) == squeezed(text_file.split("\f"), japanese),
                "the layer's text differs from cap_output.txt")
@@ -187,6 +190,31 @@ def japanese_mixed(case):
         for source in fixtures.JAPANESE_MIXED:
             printed = source.replace("　", "")
             case.check(printed in lines, f"{name}: no line {printed!r} as printed")
+
+
+def readings_left_out(case, fixtures_by_page, language, max_cer=None):
+    """Readings printed beside the words (ruby) stay out of the text; the small print that is
+    text, a note and the page number, stays in."""
+    source = "".join(fixtures.with_readings(p)[0] for p in fixtures.JAPANESE_RUBY)
+    # Readings that the text itself holds (な) tell nothing.
+    readings = [reading for paragraph in fixtures.JAPANESE_RUBY
+                for _, _, reading in fixtures.with_readings(paragraph)[1] if reading not in source]
+    for name, text in recognised(case, fixtures_by_page, language, max_cer=max_cer).items():
+        joined = re.sub(r"\s", "", text)
+        found = [reading for reading in readings if reading in joined]
+        case.check(not found, f"{name}: readings in the text: {found}")
+        if language == "jpn":
+            lines = [line.strip() for line in text.split("\n")]
+            for small in (fixtures.JAPANESE_NOTE, fixtures.PAGE_NUMBER):
+                case.check(small in lines, f"{name}: no line {small!r}")
+
+
+def japanese_horizontal_ruby(case):
+    readings_left_out(case, ["jpn_h24_ruby", "jpn_h16_ruby"], "jpn")
+
+
+def japanese_vertical_ruby(case):
+    readings_left_out(case, ["jpn_v24_ruby", "jpn_v16_ruby"], "jpn_vert", MAX_CER_VERTICAL_RUBY)
 
 
 def english(case):
@@ -259,7 +287,8 @@ def damaged_page(case):
 
 
 CASES = {f.__name__: f for f in (japanese_horizontal, japanese_vertical, japanese_at_the_edges,
-                                 japanese_mixed, english,
+                                 japanese_mixed, japanese_horizontal_ruby, japanese_vertical_ruby,
+                                 english,
                                  unreadable_page, missing_language, gap, damaged_page)}
 
 

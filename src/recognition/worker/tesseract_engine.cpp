@@ -15,6 +15,8 @@
 #include "core/paths.h"
 #include "core/unicode_text.h"
 #include "recognition/page_text.h"
+#include "recognition/worker/leptonica_pix.h"
+#include "recognition/worker/ruby_filter.h"
 
 namespace folivex {
 
@@ -25,11 +27,6 @@ namespace {
 constexpr int SMALL_CHARACTER_PX = 20;
 
 const std::set<std::string> LANGUAGES{"jpn", "jpn_vert", "eng"};
-
-struct PixDeleter {
-  void operator()(Pix* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
 // Read through the C++ library so that any file name the system takes works (Leptonica's own
 // reader takes a narrow name, which on Windows is not UTF-8).
@@ -188,18 +185,21 @@ void TesseractEngine::load(const std::string& language) {
 PageText TesseractEngine::recognise(const std::filesystem::path& image, const std::string& language,
                                     int dpi) {
   load(language);
-  const PixPtr pix = read_image(image);
-  const int width = int(pixGetWidth(pix.get()));
-  const int height = int(pixGetHeight(pix.get()));
+  const PixPtr image_read = read_image(image);
+  const int width = int(pixGetWidth(image_read.get()));
+  const int height = int(pixGetHeight(image_read.get()));
   const bool vertical = language == "jpn_vert";
+  const PixPtr without_readings =
+      language != "eng" ? without_ruby(image_read.get(), vertical) : nullptr;
+  Pix* const pix = without_readings ? without_readings.get() : image_read.get();
   int scale = 1;
-  _api->SetImage(pix.get());
+  _api->SetImage(pix);
   _api->SetSourceResolution(dpi);
   PixPtr enlarged;
   if (language != "eng") {
     const int size = median_character_size(*_api, vertical);
     if (size > 0 && size < SMALL_CHARACTER_PX) {
-      enlarged.reset(pixScale(pix.get(), 2.0f, 2.0f));
+      enlarged.reset(pixScale(pix, 2.0f, 2.0f));
       if (enlarged) {
         scale = 2;
         _api->SetImage(enlarged.get());

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <system_error>
 
 #include "core/errors.h"
@@ -15,17 +16,34 @@ bool is_recognition_language(const std::string& language) {
   return language == "jpn" || language == "jpn_vert" || language == "eng";
 }
 
+namespace {
+
+bool holds(const std::filesystem::path& folder, const std::string& language) {
+  std::error_code error;
+  return is_recognition_language(language) &&
+         std::filesystem::is_regular_file(folder / (language + ".traineddata"), error);
+}
+
+std::optional<std::filesystem::path> named_language_data_folder() {
+  const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+  if (prefix.isEmpty()) return std::nullopt;
+  return path_from_utf8(prefix.toUtf8().toStdString());
+}
+
+}  // namespace
+
 std::filesystem::path language_data_folder(const std::filesystem::path& program_folder,
                                            const std::string& language) {
-  const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
-  if (!prefix.isEmpty()) return path_from_utf8(prefix.toUtf8().toStdString());
+  const std::optional<std::filesystem::path> named = named_language_data_folder();
   const std::filesystem::path own = own_language_data_folder(program_folder);
-  std::error_code error;
-  if (is_recognition_language(language) &&
-      std::filesystem::is_regular_file(own / (language + ".traineddata"), error)) {
-    return own;
-  }
-  return system_language_data_folder(program_folder);
+  const std::filesystem::path system = system_language_data_folder(program_folder);
+  // TESSDATA_PREFIX is often set system-wide for another Tesseract: its folder serves the
+  // languages it holds, and the program's own data the others.
+  if (named && holds(*named, language)) return *named;
+  if (holds(own, language)) return own;
+  if (!named || holds(system, language)) return system;
+  // Found nowhere: the check's message then names the variable's folder.
+  return *named;
 }
 
 void check_language_data(const std::filesystem::path& folder, const std::string& language) {
@@ -35,8 +53,13 @@ void check_language_data(const std::filesystem::path& folder, const std::string&
   const std::filesystem::path file = folder / (language + ".traineddata");
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) {
-    throw FileSystemError("文字認識の言語データがありません: " + path_to_utf8(file) + "\n" +
-                          missing_language_data_advice(language));
+    const std::optional<std::filesystem::path> named = named_language_data_folder();
+    const std::string variable =
+        named && *named == folder
+            ? "（環境変数 TESSDATA_PREFIX のフォルダ。Folivex のフォルダにもありません）"
+            : "";
+    throw FileSystemError("文字認識の言語データがありません: " + path_to_utf8(file) + variable +
+                          "\n" + missing_language_data_advice(language));
   }
 }
 

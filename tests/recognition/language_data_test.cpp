@@ -48,7 +48,9 @@ TEST(LanguageData, WorkerMissingBesideTheProgramIsAnError) {
 }
 
 // The models installed with the program serve the languages they hold; the others come from
-// the system's data (on Windows the same folder). TESSDATA_PREFIX overrides both.
+// the system's data (on Windows the same folder). TESSDATA_PREFIX, often set system-wide for
+// another Tesseract, serves the languages its folder holds; where no folder has a language,
+// the message names the variable.
 TEST(LanguageData, OwnModelsServeTheirLanguagesOnly) {
   const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
   qunsetenv("TESSDATA_PREFIX");
@@ -59,8 +61,20 @@ TEST(LanguageData, OwnModelsServeTheirLanguagesOnly) {
   EXPECT_EQ(language_data_folder(program, "jpn"), own_language_data_folder(program));
   EXPECT_EQ(language_data_folder(program, "eng"), system_language_data_folder(program));
   EXPECT_EQ(language_data_folder(program, "../jpn"), system_language_data_folder(program));
-  qputenv("TESSDATA_PREFIX", "elsewhere");
-  EXPECT_EQ(language_data_folder(program, "jpn"), std::filesystem::path("elsewhere"));
+  const std::filesystem::path elsewhere = dir.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  test_support::write_bytes(elsewhere / "eng.traineddata", "data");
+  qputenv("TESSDATA_PREFIX", QByteArray::fromStdString(elsewhere.string()));
+  EXPECT_EQ(language_data_folder(program, "eng"), elsewhere);
+  EXPECT_EQ(language_data_folder(program, "jpn"), own_language_data_folder(program));
+  test_support::write_bytes(elsewhere / "jpn.traineddata", "data");
+  EXPECT_EQ(language_data_folder(program, "jpn"), elsewhere);
+  try {
+    check_language_data(elsewhere, "jpn_vert");
+    ADD_FAILURE() << "no error";
+  } catch (const FileSystemError& error) {
+    EXPECT_NE(std::string(error.what()).find("TESSDATA_PREFIX"), std::string::npos) << error.what();
+  }
   if (prefix.isNull()) {
     qunsetenv("TESSDATA_PREFIX");
   } else {

@@ -26,10 +26,10 @@ void write_page(const fs::path& file) {
 // A name no conversion to UTF-8 takes: bytes that are no UTF-8 where names are bytes, an
 // unpaired surrogate where they are UTF-16 (Windows).
 fs::path unconvertible_name(const std::string& ascii_end) {
-  fs::path::string_type name(1, sizeof(fs::path::value_type) == 1
-                                    ? static_cast<fs::path::value_type>(0xFF)
-                                    : static_cast<fs::path::value_type>(0xD800));
-  name.append(ascii_end.begin(), ascii_end.end());
+  fs::path::string_type name;
+  name.push_back(sizeof(fs::path::value_type) == 1 ? static_cast<fs::path::value_type>(0xFF)
+                                                   : static_cast<fs::path::value_type>(0xD800));
+  for (const char c : ascii_end) name.push_back(static_cast<fs::path::value_type>(c));
   return fs::path(name);
 }
 

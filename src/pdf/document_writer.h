@@ -20,8 +20,8 @@ struct PageText;
 // order, while it writes that page, so that one page's text is held at a time.
 using PageTextSource = std::function<std::optional<PageText>(std::size_t page_index)>;
 
-// What a document says about itself beside its pages. The default says nothing, and leaves the
-// document as it was before it could say any of it.
+// What a document says about itself beside its pages. The default says nothing: no information
+// dictionary, and a reading direction that viewers take as left to right.
 struct DocumentInfo {
   // UTF-8, as the captured window showed it; empty for none.
   std::string title;

@@ -66,7 +66,8 @@ MakePdfOptions parse_make_pdf_arguments(const std::vector<std::string>& argument
   bool have_folder = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--ocr" || argument == "--cover" || argument == "--output") {
+    if (argument == "--ocr" || argument == "--cover" || argument == "--output" ||
+        argument == "--title") {
       if (i + 1 == arguments.size()) throw InvalidValueError(argument + " の値がありません");
       const std::string& value = arguments[++i];
       if (argument == "--ocr") {
@@ -76,6 +77,8 @@ MakePdfOptions parse_make_pdf_arguments(const std::vector<std::string>& argument
         options.language = value;
       } else if (argument == "--cover") {
         options.cover = path_from_utf8(value);
+      } else if (argument == "--title") {
+        options.title = value;
       } else {
         options.output = path_from_utf8(value);
       }
@@ -118,8 +121,12 @@ std::vector<fs::path> capture_pages(const fs::path& folder) {
 
 MakePdfCommand::MakePdfCommand(DocumentWriter& writer,
                                std::function<WorkerCommand(const std::string& language)> worker,
-                               int workers, std::ostream& log)
-    : _writer(writer), _worker(std::move(worker)), _workers(std::max(1, workers)), _log(log) {}
+                               int workers, std::ostream& log, const WallClock& wall_clock)
+    : _writer(writer),
+      _worker(std::move(worker)),
+      _workers(std::max(1, workers)),
+      _log(log),
+      _wall_clock(wall_clock) {}
 
 fs::path MakePdfCommand::run(const MakePdfOptions& options) {
   const std::vector<fs::path> pages = capture_pages(options.folder);
@@ -169,7 +176,8 @@ fs::path MakePdfCommand::run(const MakePdfOptions& options) {
     return texts[index - first_page];
   };
   const std::optional<fs::path> pdf = _writer.write(
-      output, pages, cover, nullptr, DEFAULT_SCREEN_DPI, worker ? text : PageTextSource{});
+      output, pages, cover, nullptr, DEFAULT_SCREEN_DPI, worker ? text : PageTextSource{},
+      DocumentInfo{.title = options.title, .created = _wall_clock.now()});
   if (!pdf) throw RunTimeError("中止しました");
   if (worker) publish_book_text(fs::path(output).replace_extension(".txt"), texts);
   for (const std::string& failure : failures) {

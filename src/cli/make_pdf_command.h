@@ -7,21 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "pdf/document_writer.h"
 #include "recognition/recognition_job.h"
 
 namespace folivex {
 
 // folivex --make-pdf FOLDER [--ocr jpn|jpn_vert|eng] [--cover FILE] [--output FILE]
+// [--title TEXT]
 struct MakePdfOptions {
   std::filesystem::path folder;
   std::optional<std::string> language;
   std::optional<std::filesystem::path> cover;
   std::optional<std::filesystem::path> output;
+  // The document's title; empty for none.
+  std::string title;
 };
 
 inline constexpr const char* MAKE_PDF_USAGE =
-    "使い方: folivex --make-pdf FOLDER [--ocr jpn|jpn_vert|eng] [--cover FILE] [--output FILE]";
+    "使い方: folivex --make-pdf FOLDER [--ocr jpn|jpn_vert|eng] [--cover FILE] [--output FILE] "
+    "[--title TEXT]";
 
 // The options after "--make-pdf"; throws InvalidValueError naming the fault.
 MakePdfOptions parse_make_pdf_arguments(const std::vector<std::string>& arguments);
@@ -35,11 +40,10 @@ std::vector<std::filesystem::path> capture_pages(const std::filesystem::path& fo
 class MakePdfCommand {
  public:
   // `worker`: how to start a recognition worker for a language (asked only when recognition is
-  // on);
-  // `workers`: how many pages are recognised at once.
+  // on); `workers`: how many pages are recognised at once; `wall_clock` dates the PDF.
   MakePdfCommand(DocumentWriter& writer,
                  std::function<WorkerCommand(const std::string& language)> worker, int workers,
-                 std::ostream& log);
+                 std::ostream& log, const WallClock& wall_clock = system_wall_clock());
 
   // Gives the PDF published; throws Error.
   std::filesystem::path run(const MakePdfOptions& options);
@@ -49,6 +53,7 @@ class MakePdfCommand {
   std::function<WorkerCommand(const std::string& language)> _worker;
   int _workers;
   std::ostream& _log;
+  const WallClock& _wall_clock;
 };
 
 // The whole command: `arguments` are those after "--make-pdf", `program_folder` the folder of

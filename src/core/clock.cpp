@@ -17,4 +17,20 @@ Clock& steady_clock() {
   return clock;
 }
 
+namespace {
+
+class SystemWallClock : public WallClock {
+ public:
+  std::chrono::system_clock::time_point now() const override {
+    return std::chrono::system_clock::now();
+  }
+};
+
+}  // namespace
+
+const WallClock& system_wall_clock() {
+  static const SystemWallClock clock;
+  return clock;
+}
+
 }  // namespace folivex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "core/cancel_signal.h"
 
 namespace folivex {
@@ -23,5 +25,15 @@ class SteadyClock : public Clock {
 
 // One shared instance; it holds no state.
 Clock& steady_clock();
+
+// The date and time of day, for what a file records of when it was made; tests fix it.
+class WallClock {
+ public:
+  virtual ~WallClock() = default;
+  virtual std::chrono::system_clock::time_point now() const = 0;
+};
+
+// The system's clock; one shared instance, which holds no state.
+const WallClock& system_wall_clock();
 
 }  // namespace folivex

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "core/models.h"
 #include "core/screenshot.h"
@@ -32,6 +33,8 @@ class Desktop {
   // Pixels per inch of the screen that shows `coords` (of the one showing most of it), as the
   // desktop scales programs there; nothing when the desktop does not tell.
   virtual std::optional<double> screen_dpi(const Rect& coords) = 0;
+  // The window's title as it shows now; "" when it has none or no longer exists.
+  virtual std::string window_title(WindowHandle hwnd) = 0;
   // Turns one page as the settings say (key press or click).
   virtual void turn_page(const Settings& settings, WindowHandle hwnd) = 0;
   // Calls `on_escape` for every Esc press anywhere, possibly on another thread, until

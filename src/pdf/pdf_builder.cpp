@@ -19,6 +19,7 @@
 #include "core/replacement_file.h"
 #include "images/image_library.h"
 #include "pdf/pdf_cross_reference.h"
+#include "pdf/pdf_document_info.h"
 #include "pdf/pdf_number.h"
 #include "pdf/pdf_text_layer.h"
 #include "pdf/png_chunks.h"
@@ -284,8 +285,10 @@ class PdfFile {
     }
     write(std::to_string(number) + " 0 obj\n");
   }
-  void finish(std::size_t root) {
-    write(_table.table(_position, root));
+  // The next object's number.
+  std::size_t next_object() const { return _table.size() + 1; }
+  void finish(std::size_t root, std::optional<std::size_t> info) {
+    write(_table.table(_position, root, info));
     errno = 0;
     _out.close();
     if (!_out) fail();
@@ -361,13 +364,14 @@ bool is_cancelled(const CancelSignal* cancel) {
 // inputs: each is read once, while its page is written, into buffers reused from page to page,
 // so memory does not grow with the pages. Objects: 1 catalogue, 2 page tree, then per page its
 // page, image and content stream; after them, when some page has text, the text layer's
-// fonts. False when `cancel` was found set.
-bool write_pdf(PdfFile& pdf, const std::vector<fs::path>& inputs, double screen_dpi,
-               const PageTextSource& text, const CancelSignal* cancel) {
+// fonts, and last the information dictionary when `info` has one. False when `cancel` was
+// found set.
+bool write_pdf(PdfFile& pdf, const std::vector<fs::path>& inputs, bool cover, double screen_dpi,
+               const PageTextSource& text, const DocumentInfo& info, const CancelSignal* cancel) {
   // The binary comment marks the file as binary for transfer tools.
   pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   pdf.begin_object(1);
-  pdf.write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  pdf.write("<< /Type /Catalog /Pages 2 0 R" + catalogue_entries(info, cover) + " >>\nendobj\n");
   pdf.begin_object(2);
   std::string kids;
   for (std::size_t i = 0; i < inputs.size(); ++i) kids += std::to_string(3 + 3 * i) + " 0 R ";
@@ -393,7 +397,13 @@ bool write_pdf(PdfFile& pdf, const std::vector<fs::path>& inputs, double screen_
       pdf.write(bodies[i] + "\nendobj\n");
     }
   }
-  pdf.finish(1);
+  std::optional<std::size_t> info_object;
+  if (const std::string dictionary = info_dictionary(info); !dictionary.empty()) {
+    info_object = pdf.next_object();
+    pdf.begin_object(*info_object);
+    pdf.write(dictionary + "\nendobj\n");
+  }
+  pdf.finish(1, info_object);
   return true;
 }
 
@@ -405,12 +415,13 @@ std::optional<fs::path> PdfWriter::write(const fs::path& destination,
                                          const std::vector<fs::path>& files,
                                          const std::optional<fs::path>& cover,
                                          const CancelSignal* cancel, double screen_dpi,
-                                         const PageTextSource& text) {
+                                         const PageTextSource& text, const DocumentInfo& info) {
   if (!std::isfinite(screen_dpi) || screen_dpi <= 0) {
     throw InvalidValueError("画面の解像度が不正です: " + std::to_string(screen_dpi));
   }
   std::vector<fs::path> inputs;
-  if (cover && !cover->empty()) inputs.push_back(*cover);
+  const bool with_cover = cover && !cover->empty();
+  if (with_cover) inputs.push_back(*cover);
   inputs.insert(inputs.end(), files.begin(), files.end());
   if (inputs.empty()) throw InvalidValueError("PDFにする画像がありません");
   if (is_cancelled(cancel)) return std::nullopt;
@@ -420,7 +431,7 @@ std::optional<fs::path> PdfWriter::write(const fs::path& destination,
   ReplacementFile temp(destination, ".pdf");
   {
     PdfFile pdf(temp.path(), destination, _largest_offset);
-    if (!write_pdf(pdf, inputs, screen_dpi, text, cancel)) return std::nullopt;
+    if (!write_pdf(pdf, inputs, with_cover, screen_dpi, text, info, cancel)) return std::nullopt;
   }
   on_written(temp.path());
   if (is_cancelled(cancel)) return std::nullopt;

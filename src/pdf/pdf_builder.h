@@ -26,7 +26,7 @@ class PdfWriter : public DocumentWriter {
       const std::filesystem::path& destination, const std::vector<std::filesystem::path>& files,
       const std::optional<std::filesystem::path>& cover = std::nullopt,
       const CancelSignal* cancel = nullptr, double screen_dpi = DEFAULT_SCREEN_DPI,
-      const PageTextSource& text = {}) override;
+      const PageTextSource& text = {}, const DocumentInfo& info = {}) override;
 
  protected:
   // Called once the complete PDF is in the temporary file `temp`, before the last cancel

@@ -10,7 +10,8 @@ bool CrossReference::add(std::uint64_t offset) {
   return true;
 }
 
-std::string CrossReference::table(std::uint64_t table_offset, std::size_t root) const {
+std::string CrossReference::table(std::uint64_t table_offset, std::size_t root,
+                                  std::optional<std::size_t> info) const {
   const std::string count = std::to_string(_offsets.size() + 1);
   std::string table = "xref\n0 " + count + "\n0000000000 65535 f\r\n";
   char entry[24];
@@ -19,8 +20,9 @@ std::string CrossReference::table(std::uint64_t table_offset, std::size_t root) 
                   static_cast<unsigned long long>(offset));
     table += entry;
   }
-  return table + "trailer\n<< /Size " + count + " /Root " + std::to_string(root) +
-         " 0 R >>\nstartxref\n" + std::to_string(table_offset) + "\n%%EOF\n";
+  const std::string info_entry = info ? " /Info " + std::to_string(*info) + " 0 R" : "";
+  return table + "trailer\n<< /Size " + count + " /Root " + std::to_string(root) + " 0 R" +
+         info_entry + " >>\nstartxref\n" + std::to_string(table_offset) + "\n%%EOF\n";
 }
 
 }  // namespace folivex

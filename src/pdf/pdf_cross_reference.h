@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,10 @@ class CrossReference {
   // ten digits cannot hold it.
   bool add(std::uint64_t offset);
   std::size_t size() const { return _offsets.size(); }
-  // "xref" through the trailer and "%%EOF", for a table that itself starts at `table_offset`
-  // and a catalogue that is object `root`.
-  std::string table(std::uint64_t table_offset, std::size_t root) const;
+  // "xref" through the trailer and "%%EOF", for a table that itself starts at `table_offset`,
+  // a catalogue that is object `root` and the information dictionary `info`, if any.
+  std::string table(std::uint64_t table_offset, std::size_t root,
+                    std::optional<std::size_t> info = std::nullopt) const;
 
  private:
   std::vector<std::uint64_t> _offsets;

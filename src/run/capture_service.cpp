@@ -88,17 +88,26 @@ class RecognitionEnd {
   RunRecognition* _recognition;
 };
 
+// Split spreads give their order outright; otherwise a book turned with the Left key reads right
+// to left, as vertical Japanese does. A click says nothing of the direction.
+bool reads_right_to_left(const Settings& s) {
+  if (s.split) return s.split_order == SPLIT_RIGHT_TO_LEFT;
+  return s.input_method == METHOD_KEYBOARD && s.key == KEY_LEFT;
+}
+
 }  // namespace
 
 CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds,
-                               Clock& clock, Warn warn, RunRecognition* recognition, Status status)
+                               Clock& clock, Warn warn, RunRecognition* recognition, Status status,
+                               const WallClock& wall_clock)
     : _desktop(desktop),
       _pdf_writer(pdf_writer),
       _settle_seconds(settle_seconds),
       _clock(clock),
       _warn(std::move(warn)),
       _recognition(recognition),
-      _status(std::move(status)) {}
+      _status(std::move(status)),
+      _wall_clock(wall_clock) {}
 
 std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
                                                  CancelSignal& cancel, const Progress& progress) {
@@ -141,6 +150,8 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   RunRecognition* recognition = _begin_recognition(s.recognition_language);
   const RecognitionEnd recognition_end(recognition);
 
+  // The title the book has when the run starts; a reader may show another once pages turn.
+  const std::string title = _desktop.window_title(request.hwnd);
   TurnWatch turns(_desktop, _clock, cancel, request.hwnd, TurnWatch::FIRST_SETTLE_SECONDS);
   _desktop.activate(request.hwnd);
   if (turns.pause(_settle_seconds)) return std::nullopt;
@@ -254,8 +265,10 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
     return page >= first_page && page - first_page < texts.size() ? texts[page - first_page]
                                                                   : std::nullopt;
   };
+  const DocumentInfo info{
+      .title = title, .right_to_left = reads_right_to_left(s), .created = _wall_clock.now()};
   std::optional<fs::path> pdf = _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel,
-                                                  screen_dpi, recognition ? text : nullptr);
+                                                  screen_dpi, recognition ? text : nullptr, info);
   if (!pdf) return std::nullopt;
   if (recognition) publish_book_text(output / "cap_output.txt", texts);
   result.pdf = std::move(*pdf);

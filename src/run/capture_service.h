@@ -32,10 +32,11 @@ class CaptureService : public CaptureRunner {
   // one before them, of blank pages, of pages that never held still and of pages whose text could
   // not be recognised; it is called on the thread of `run`, after the run's last desktop operation.
   // `recognition` recognises the pages' text for runs that ask for it; `status` hears of its
-  // progress, on the thread of `run`.
+  // progress, on the thread of `run`. `wall_clock` dates the PDF.
   CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds = 1.0,
                  Clock& clock = steady_clock(), Warn warn = {},
-                 RunRecognition* recognition = nullptr, Status status = {});
+                 RunRecognition* recognition = nullptr, Status status = {},
+                 const WallClock& wall_clock = system_wall_clock());
 
   // What was published, or nothing when cancelled. Every failure passes out.
   std::optional<CaptureResult> run(const CaptureRequest& request, CancelSignal& cancel,
@@ -63,6 +64,7 @@ class CaptureService : public CaptureRunner {
   Warn _warn;
   RunRecognition* _recognition;
   Status _status;
+  const WallClock& _wall_clock;
 };
 
 }  // namespace folivex

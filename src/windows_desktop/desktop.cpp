@@ -65,6 +65,10 @@ void WindowsDesktop::ensure_exists(WindowHandle hwnd) {
   if (!_windows->is_window(hwnd)) throw RunTimeError(FOCUS_LOST_MESSAGE);
 }
 
+std::string WindowsDesktop::window_title(WindowHandle hwnd) {
+  return _windows->get_window_text(hwnd);
+}
+
 void WindowsDesktop::turn_page(const Settings& settings, WindowHandle hwnd) {
   ensure_in_front(hwnd);
   if (settings.input_method == METHOD_KEYBOARD) {

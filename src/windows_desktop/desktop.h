@@ -27,6 +27,7 @@ class WindowsDesktop : public Desktop {
   void ensure_in_front(WindowHandle hwnd) override;
   void ensure_exists(WindowHandle hwnd) override;
   std::optional<double> screen_dpi(const Rect& coords) override;
+  std::string window_title(WindowHandle hwnd) override;
   void turn_page(const Settings& settings, WindowHandle hwnd) override;
   CancelWatch watch_cancel(std::function<void()> on_escape) override;
   void unwatch_cancel(CancelWatch watch) override;

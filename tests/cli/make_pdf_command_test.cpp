@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,20 +35,24 @@ TEST_P(MakePdfArguments, ParseOrAreRefused) {
   EXPECT_EQ(options.language, c.expected->language);
   EXPECT_EQ(options.cover, c.expected->cover);
   EXPECT_EQ(options.output, c.expected->output);
+  EXPECT_EQ(options.title, c.expected->title);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MakePdfArguments,
-    ::testing::Values(ArgumentsCase{{"本"}, MakePdfOptions{path_from_utf8("本"), {}, {}, {}}},
-                      ArgumentsCase{
-                          {"--ocr", "jpn_vert", "book", "--output", "o.pdf", "--cover", "c.jpg"},
-                          MakePdfOptions{"book", "jpn_vert", fs::path("c.jpg"), fs::path("o.pdf")}},
-                      ArgumentsCase{{}, std::nullopt}, ArgumentsCase{{"a", "b"}, std::nullopt},
-                      ArgumentsCase{{"book", "--ocr"}, std::nullopt},
-                      ArgumentsCase{{"book", "--ocr", "deu"}, std::nullopt},
-                      ArgumentsCase{{"book", "--ocr", "JPN"}, std::nullopt},
-                      ArgumentsCase{{"book", "--dpi", "300"}, std::nullopt},
-                      ArgumentsCase{{"--output", "o.pdf"}, std::nullopt}));
+    ::testing::Values(
+        ArgumentsCase{{"本"}, MakePdfOptions{path_from_utf8("本"), {}, {}, {}}},
+        ArgumentsCase{{"--ocr", "jpn_vert", "book", "--output", "o.pdf", "--cover", "c.jpg"},
+                      MakePdfOptions{"book", "jpn_vert", fs::path("c.jpg"), fs::path("o.pdf")}},
+        ArgumentsCase{{"book", "--title", "吾輩は猫である (上)"},
+                      MakePdfOptions{"book", {}, {}, {}, "吾輩は猫である (上)"}},
+        ArgumentsCase{{"book", "--title", "--ocr"}, MakePdfOptions{"book", {}, {}, {}, "--ocr"}},
+        ArgumentsCase{{"book", "--title"}, std::nullopt}, ArgumentsCase{{}, std::nullopt},
+        ArgumentsCase{{"a", "b"}, std::nullopt}, ArgumentsCase{{"book", "--ocr"}, std::nullopt},
+        ArgumentsCase{{"book", "--ocr", "deu"}, std::nullopt},
+        ArgumentsCase{{"book", "--ocr", "JPN"}, std::nullopt},
+        ArgumentsCase{{"book", "--dpi", "300"}, std::nullopt},
+        ArgumentsCase{{"--output", "o.pdf"}, std::nullopt}));
 
 struct FolderCase {
   std::vector<std::string> files;
@@ -94,6 +99,43 @@ TEST(CapturePages, TenThousandPagesKeepTheirOrder) {
   ASSERT_EQ(pages.size(), 10001u);
   EXPECT_EQ(pages[9998].filename(), "cap_9999.png");
   EXPECT_EQ(pages[9999].filename(), "cap_10000.png");
+}
+
+// Records what the document says of itself and publishes nothing.
+class InfoRecorder : public DocumentWriter {
+ public:
+  std::vector<DocumentInfo> infos;
+
+  std::optional<fs::path> write(const fs::path& destination, const std::vector<fs::path>&,
+                                const std::optional<fs::path>&, const CancelSignal*, double,
+                                const PageTextSource&, const DocumentInfo& info) override {
+    infos.push_back(info);
+    return destination;
+  }
+};
+
+class FixedWallClock : public WallClock {
+ public:
+  std::chrono::system_clock::time_point now() const override {
+    return std::chrono::sys_days(std::chrono::year(2026) / 12 / 17);
+  }
+};
+
+TEST(MakePdfCommand, GivesTheTitleAndTheWallClocksDateToTheWriter) {
+  test_support::TempFolder dir;
+  test_support::write_bytes(dir / "cap_0001.png", "");
+  InfoRecorder writer;
+  const FixedWallClock wall_clock;
+  std::ostringstream log;
+  MakePdfCommand command(
+      writer, [](const std::string&) { return WorkerCommand{}; }, 1, log, wall_clock);
+
+  command.run(MakePdfOptions{.folder = dir.path(), .title = "本 (上)"});
+
+  ASSERT_EQ(writer.infos.size(), 1u);
+  EXPECT_EQ(writer.infos[0].title, "本 (上)");
+  EXPECT_EQ(writer.infos[0].created, wall_clock.now());
+  EXPECT_FALSE(writer.infos[0].right_to_left);
 }
 
 TEST(MakePdfMain, RefusesBadArgumentsWithTheUsage) {

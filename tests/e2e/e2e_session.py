@@ -6,6 +6,7 @@ page files and PDF. Imported by tests/e2e/e2e_test.py and scripts/demo_driver.py
 import csv
 import dataclasses
 import glob
+import json
 import os
 import random
 import re
@@ -346,6 +347,19 @@ def check_pdf(pdf, expected, work):
         raise Failure(f"the PDF's images lie on pages {image_pages}")
     run("pdfimages", "-png", pdf, os.path.join(work, "pdf"))
     check_pages(sorted(glob.glob(os.path.join(work, "pdf-*.png"))), expected, "PDF page")
+
+
+def check_pdf_info(pdf, title, right_to_left):
+    """The PDF is titled as the viewer's window was and tells its reading direction."""
+    shown = re.search(r"^Title:\s+(.*)$", run("pdfinfo", pdf), re.MULTILINE)
+    if not shown or shown.group(1) != title:
+        raise Failure(f"the PDF's title is {shown and shown.group(1)!r}, not the window's {title!r}")
+    objects = json.loads(run("qpdf", "--json", "--json-key=qpdf", pdf))["qpdf"][1]
+    catalogue = objects["obj:" + objects["trailer"]["value"]["/Root"]]["value"]
+    direction = catalogue.get("/ViewerPreferences", {}).get("/Direction")
+    if direction != ("/R2L" if right_to_left else None):
+        raise Failure(f"the PDF's reading direction is {direction}, the book reads "
+                      f"{'right to left' if right_to_left else 'left to right'}")
 
 
 def capture_folder(output):

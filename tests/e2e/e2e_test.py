@@ -40,6 +40,7 @@ from e2e_session import (  # noqa: E402 (beside this file, after the setting abo
     capture_folder,
     check_pages,
     check_pdf,
+    check_pdf_info,
     expect_names,
     frame_rect,
     grab,
@@ -149,6 +150,10 @@ def run_case(binary, case, work):
             check_pages([os.path.join(folder, name) for name in page_files(folder)], expected,
                         "page file")
             check_pdf(pdf, expected, work)
+            check_pdf_info(pdf, viewer.title,
+                           case.split_order == "右→左"
+                           or (not case.split_order and case.method == "keyboard"
+                               and case.key == "Left"))
             beyond = (elapsed - SETTLE_SECONDS - (shots - 1) * float(case.interval)) / shots
             print(f"figures: {case.count} pages in {shots} shots, {elapsed:.2f} s from the click "
                   f"on 開始 to 完了, {beyond * 1000:.0f} ms per shot beyond the interval "

@@ -20,6 +20,8 @@ TEST(CrossReference, WritesTwentyByteEntriesUpToTheLargestTenDigitOffset) {
             "0000000015 00000 n\r\n"
             "9999999999 00000 n\r\n"
             "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n12345678901\n%%EOF\n");
+  EXPECT_NE(table.table(0, 1, 2).find("trailer\n<< /Size 3 /Root 1 0 R /Info 2 0 R >>\n"),
+            std::string::npos);
 }
 
 }  // namespace

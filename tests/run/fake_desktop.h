@@ -27,6 +27,7 @@ class FakeDesktop : public Desktop {
   // "capture#2" -> run before the second capture; "capture" -> before every one.
   std::map<std::string, std::function<void()>> hooks;
   std::optional<double> dpi;                              // what screen_dpi reports
+  std::string title;                                      // what window_title reports
   std::map<std::string, std::function<void()>> failures;  // "turn_page#1" -> throws
 
   void activate(WindowHandle hwnd) override { record("activate", std::to_string(hwnd)); }
@@ -48,6 +49,9 @@ class FakeDesktop : public Desktop {
     record("screen_dpi", "");
     return dpi;
   }
+
+  // Not a call of the run's sequence: reading a title changes nothing on the desktop.
+  std::string window_title(WindowHandle) override { return title; }
 
   void turn_page(const Settings& settings, WindowHandle hwnd) override {
     turn_settings.push_back(settings);
@@ -120,6 +124,7 @@ class FakeDocumentWriter : public DocumentWriter {
     bool with_text = false;
     // Each page's text as the source gave it, in page order, the cover's first.
     std::vector<std::optional<PageText>> texts;
+    DocumentInfo info;
   };
   std::vector<Call> calls;
   std::function<std::optional<std::filesystem::path>(const Call&)> result;
@@ -128,8 +133,9 @@ class FakeDocumentWriter : public DocumentWriter {
                                              const std::vector<std::filesystem::path>& files,
                                              const std::optional<std::filesystem::path>& cover,
                                              const CancelSignal* cancel, double screen_dpi,
-                                             const PageTextSource& text = {}) override {
-    calls.push_back({destination, files, cover, cancel, screen_dpi, bool(text), {}});
+                                             const PageTextSource& text = {},
+                                             const DocumentInfo& info = {}) override {
+    calls.push_back({destination, files, cover, cancel, screen_dpi, bool(text), {}, info});
     if (text) {
       for (std::size_t page = 0; page < files.size() + (cover ? 1 : 0); ++page) {
         calls.back().texts.push_back(text(page));

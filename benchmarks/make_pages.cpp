@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/models.h"
 #include "core/paths.h"
 #include "core/screenshot.h"
 #include "pdf/page_png.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
       }
       char name[32];
       std::snprintf(name, sizeof name, "cap_%04d.png", page);
-      folivex::save_page_png(shot, {0, width}, folder / name);
+      folivex::save_page_png(shot, {0, width}, folder / name, folivex::DEFAULT_SCREEN_DPI);
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

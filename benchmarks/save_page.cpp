@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
       const auto start = std::chrono::steady_clock::now();
       const auto halves =
           folivex::CaptureService::split_columns(shot.width, folivex::SPLIT_RIGHT_TO_LEFT);
-      folivex::save_page_png(shot, halves[0], folder / "cap_0001.png");
-      folivex::save_page_png(shot, halves[1], folder / "cap_0002.png");
+      folivex::save_page_png(shot, halves[0], folder / "cap_0001.png", folivex::DEFAULT_SCREEN_DPI);
+      folivex::save_page_png(shot, halves[1], folder / "cap_0002.png", folivex::DEFAULT_SCREEN_DPI);
       const std::chrono::duration<double, std::milli> took =
           std::chrono::steady_clock::now() - start;
       ms_per_page.push_back(took.count() / 2);

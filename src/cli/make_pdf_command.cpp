@@ -12,7 +12,9 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/replacement_file.h"
 #include "images/image_library.h"
+#include "pdf/page_png.h"
 #include "pdf/pdf_builder.h"
 #include "recognition/book_text.h"
 #include "recognition/language_data.h"
@@ -47,6 +49,17 @@ std::string page_name(std::size_t number) {
   std::string digits = std::to_string(number);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
   return PAGE_PREFIX + digits + PAGE_SUFFIX;
+}
+
+// `folder` as the path of the folder itself: a trailing separator (as tab completion gives it)
+// or "." would otherwise make the folder its own parent.
+fs::path named_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(folder, error);
+  if (error) absolute = folder;
+  absolute = absolute.lexically_normal();
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  return absolute;
 }
 
 // The cover as a run makes it: scaled to the width of the pages, on black to their height.
@@ -128,24 +141,38 @@ MakePdfCommand::MakePdfCommand(DocumentWriter& writer,
       _log(log),
       _wall_clock(wall_clock) {}
 
-fs::path MakePdfCommand::run(const MakePdfOptions& options) {
-  const std::vector<fs::path> pages = capture_pages(options.folder);
-  fs::path output =
-      options.output.value_or(fs::absolute(options.folder).parent_path() / "cap_output.pdf");
+MakePdfCommand::Made MakePdfCommand::run(const MakePdfOptions& options) {
+  const fs::path folder = named_folder(options.folder);
+  const std::vector<fs::path> pages = capture_pages(folder);
+  const fs::path output = options.output.value_or(folder.parent_path() / "cap_output.pdf");
+  // Pages keep the density of the screen they were taken on; those of one run share it.
+  const double dpi = page_png_dpi(pages.front());
   // Checked before any page is read, so that a missing language costs no time.
   std::optional<WorkerCommand> worker;
   if (options.language) {
     worker = _worker(*options.language);
     check_language_data(worker->tessdata, *options.language);
   }
+  // What would fail the PDF fails now, not after the whole book has been recognised.
+  QTemporaryDir temp;
+  std::optional<fs::path> cover;
+  if (options.cover) {
+    if (!temp.isValid()) throw FileSystemError("一時フォルダを作成できません");
+    cover = prepared_cover(*options.cover, pages.front(),
+                           path_from_utf8(temp.path().toUtf8().toStdString()));
+  } else if (std::error_code error; fs::is_regular_file(folder / "cover.png", error)) {
+    cover = folder / "cover.png";
+  }
+  std::vector<fs::path> inputs = pages;
+  if (cover) inputs.insert(inputs.begin(), *cover);
+  check_document_inputs(inputs, dpi);
+  { const ReplacementFile writable(output, ".pdf"); }
 
   std::vector<std::optional<PageText>> texts(pages.size());
   std::vector<std::string> failures;
   if (worker) {
     WorkerPool pool(*worker, _workers);
-    for (const fs::path& page : pages) {
-      pool.submit(RecognitionJob{page, *options.language, DEFAULT_SCREEN_DPI});
-    }
+    for (const fs::path& page : pages) pool.submit(RecognitionJob{page, *options.language, dpi});
     pool.wait(nullptr, [this](WorkerPool::Progress progress) {
       _log << "文字認識 " << progress.done << "/" << progress.submitted << std::endl;
     });
@@ -160,30 +187,23 @@ fs::path MakePdfCommand::run(const MakePdfOptions& options) {
     }
   }
 
-  QTemporaryDir temp;
-  std::optional<fs::path> cover;
-  if (options.cover) {
-    if (!temp.isValid()) throw FileSystemError("一時フォルダを作成できません");
-    cover = prepared_cover(*options.cover, pages.front(),
-                           path_from_utf8(temp.path().toUtf8().toStdString()));
-  } else if (std::error_code error; fs::is_regular_file(options.folder / "cover.png", error)) {
-    cover = options.folder / "cover.png";
-  }
   _log << "PDF を作成しています: " << path_to_utf8(output) << std::endl;
   const std::size_t first_page = cover ? 1 : 0;
   const PageTextSource text = [&texts, first_page](std::size_t index) -> std::optional<PageText> {
     if (index < first_page || index - first_page >= texts.size()) return std::nullopt;
     return texts[index - first_page];
   };
-  const std::optional<fs::path> pdf = _writer.write(
-      output, pages, cover, nullptr, DEFAULT_SCREEN_DPI, worker ? text : PageTextSource{},
-      DocumentInfo{.title = options.title, .created = _wall_clock.now()});
+  BookTextFile text_file(output, worker ? std::optional(texts) : std::nullopt);
+  const std::optional<fs::path> pdf =
+      _writer.write(output, pages, cover, nullptr, dpi, worker ? text : PageTextSource{},
+                    DocumentInfo{.title = options.title, .created = _wall_clock.now()});
   if (!pdf) throw RunTimeError("中止しました");
-  if (worker) publish_book_text(fs::path(output).replace_extension(".txt"), texts);
+  Made made{.pdf = *pdf, .text_failure = text_file.publish(*pdf)};
   for (const std::string& failure : failures) {
     _log << "文字を認識できなかったページ: " << failure << std::endl;
   }
-  return *pdf;
+  made.without_text = worker && failures.size() == pages.size();
+  return made;
 }
 
 int make_pdf_main(const std::vector<std::string>& arguments, const fs::path& program_folder,
@@ -204,8 +224,13 @@ int make_pdf_main(const std::vector<std::string>& arguments, const fs::path& pro
           return recognition_worker_command(program_folder, language);
         },
         int(cores), log);
-    const fs::path pdf = command.run(options);
-    log << "作成しました: " << path_to_utf8(pdf) << std::endl;
+    const MakePdfCommand::Made made = command.run(options);
+    log << "作成しました: " << path_to_utf8(made.pdf) << std::endl;
+    if (made.text_failure) log << "警告: " << *made.text_failure << std::endl;
+    if (made.without_text) {
+      log << "エラー: どのページの文字も認識できませんでした" << std::endl;
+      return 1;
+    }
     return 0;
   } catch (const Error& failure) {
     log << "エラー: " << failure.what() << std::endl;

@@ -45,8 +45,18 @@ class MakePdfCommand {
                  std::function<WorkerCommand(const std::string& language)> worker, int workers,
                  std::ostream& log, const WallClock& wall_clock = system_wall_clock());
 
-  // Gives the PDF published; throws Error.
-  std::filesystem::path run(const MakePdfOptions& options);
+  // What was published.
+  struct Made {
+    std::filesystem::path pdf;
+    // Recognition was asked for and not one page could be read (every worker failed, say).
+    bool without_text = false;
+    // Why the text file could not follow the PDF; the PDF stands.
+    std::optional<std::string> text_failure;
+  };
+
+  // Everything that can fail before the book's text is recognised (the pages, the cover, the
+  // output's folder, the language data) is checked first. Throws Error.
+  Made run(const MakePdfOptions& options);
 
  private:
   DocumentWriter& _writer;

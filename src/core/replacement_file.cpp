@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/os_error.h"
@@ -144,6 +145,11 @@ void ReplacementFile::commit() {
   const MoveResult moved = _move_waiting(_target, Overwrite::REPLACE);
   if (moved.outcome != MoveOutcome::MOVED) _publish_failed(_target, moved.reason);
   _committed = true;
+}
+
+void ReplacementFile::commit_as(std::filesystem::path target) {
+  _target = std::move(target);
+  commit();
 }
 
 std::filesystem::path ReplacementFile::commit_or_beside() {

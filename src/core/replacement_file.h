@@ -29,6 +29,8 @@ class ReplacementFile {
   // Replaces `target` atomically; throws FileSystemError and keeps `target` as it was. A target
   // that another program holds is tried again for a moment before that counts as held.
   void commit();
+  // As commit, to `target` instead, which must be in the same folder.
+  void commit_as(std::filesystem::path target);
   // As commit, but when `target` is held (MoveOutcome::TARGET_HELD), or this file stays in use,
   // publishes under the first free name of "stem (2).ext", "stem (3).ext", ... beside it, so
   // that the finished file is kept. Gives the path published; throws FileSystemError when no

@@ -3,17 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "core/errors.h"
+#include "core/models.h"
 #include "core/os_error.h"
 #include "core/paths.h"
+#include "images/image_library.h"
 #include "pdf/crc32.h"
+#include "pdf/png_chunks.h"
 #include "pdf/zlib_stream.h"
 
 namespace folivex {
@@ -27,6 +33,8 @@ constexpr std::uint8_t COLOUR_RGB = 2;
 constexpr std::uint8_t FILTER_UP = 2;
 // PNG allows chunks of up to 2^31 - 1 bytes; a page's data is split into parts of 1 GiB.
 constexpr std::size_t MAX_IDAT = std::size_t(1) << 30;
+constexpr double METRES_PER_INCH = 0.0254;
+constexpr std::uint8_t UNIT_METRE = 1;
 
 int bytes_per_pixel(PixelLayout layout) {
   return layout == PixelLayout::RGB ? 3 : 4;
@@ -114,9 +122,22 @@ void put_chunk(std::vector<std::uint8_t>& out, const char (&type)[5],
   put_u32(out, crc32(std::span(out).subspan(type_at)));
 }
 
+// pHYs holds whole pixels per metre; a whole number of pixels per inch is found again from its
+// rounding, so that a page comes back at exactly the size it was taken at.
+std::uint32_t pixels_per_metre(double dpi) {
+  return std::uint32_t(std::lround(dpi / METRES_PER_INCH));
+}
+
+double dots_per_inch(std::uint32_t per_metre) {
+  const double dpi = per_metre * METRES_PER_INCH;
+  const double whole = std::round(dpi);
+  return pixels_per_metre(whole) == per_metre ? whole : dpi;
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange columns) {
+std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange columns,
+                                          double screen_dpi) {
   const auto [lines, out_channels] = shot.layout == PixelLayout::RGB
                                          ? page_scanlines<PixelLayout::RGB>(shot, columns)
                                          : page_scanlines<PixelLayout::BGRX>(shot, columns);
@@ -130,6 +151,11 @@ std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange co
   // bit depth, colour type, compression, filter method, no interlace
   header.insert(header.end(), {8, out_channels == 1 ? COLOUR_GREY : COLOUR_RGB, 0, 0, 0});
   put_chunk(png, "IHDR", header);
+  std::vector<std::uint8_t> resolution;
+  put_u32(resolution, pixels_per_metre(screen_dpi));
+  put_u32(resolution, pixels_per_metre(screen_dpi));
+  resolution.push_back(UNIT_METRE);
+  put_chunk(png, "pHYs", resolution);
   for (std::size_t at = 0; at < data.size(); at += MAX_IDAT) {
     put_chunk(png, "IDAT", std::span(data).subspan(at, std::min(MAX_IDAT, data.size() - at)));
   }
@@ -137,8 +163,9 @@ std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange co
   return png;
 }
 
-void save_page_png(const Screenshot& shot, ColumnRange columns, const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> png = encode_page_png(shot, columns);
+void save_page_png(const Screenshot& shot, ColumnRange columns, const std::filesystem::path& path,
+                   double screen_dpi) {
+  const std::vector<std::uint8_t> png = encode_page_png(shot, columns, screen_dpi);
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   const bool opened = bool(out);
@@ -154,6 +181,21 @@ void save_page_png(const Screenshot& shot, ColumnRange columns, const std::files
                           (reason
                                ? os_error_message(std::error_code(reason, std::generic_category()))
                                : "書き込みに失敗しました"));
+  }
+}
+
+double page_png_dpi(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) {
+    throw FileSystemError(cannot_open_image(path, "ファイルを読み込めません"));
+  }
+  try {
+    const PngLayout layout = walk_png(bytes, ChunkCheck::LAYOUT);
+    return layout.pixels_per_metre ? dots_per_inch(*layout.pixels_per_metre) : DEFAULT_SCREEN_DPI;
+  } catch (const MalformedPng& error) {
+    throw FileSystemError(cannot_open_image(path, error.what()));
   }
 }
 

@@ -19,10 +19,18 @@ struct ColumnRange {
 // The page's pixels as a standard non-interlaced PNG: 8-bit grey when every pixel has R = G =
 // B (a third of the data to compress, and it decodes to the same RGB), else 8-bit RGB. The
 // conversion from the screenshot's layout, the row filter and the copy happen in one pass.
-std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange columns);
+// `screen_dpi` goes into its pHYs chunk, so that the page keeps its size on the screen.
+std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange columns,
+                                          double screen_dpi);
 
 // Writes that PNG to `path`, replacing a file there; removes what it wrote when it fails.
 // Throws FileSystemError.
-void save_page_png(const Screenshot& shot, ColumnRange columns, const std::filesystem::path& path);
+void save_page_png(const Screenshot& shot, ColumnRange columns, const std::filesystem::path& path,
+                   double screen_dpi);
+
+// The pixels per inch that a PNG's pHYs chunk gives, DEFAULT_SCREEN_DPI when it has none (or
+// gives no unit). A whole number of pixels per inch comes back exactly as it was written.
+// Throws FileSystemError naming the file when it cannot be read as a PNG.
+double page_png_dpi(const std::filesystem::path& path);
 
 }  // namespace folivex

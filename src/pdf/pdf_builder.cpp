@@ -441,6 +441,14 @@ std::optional<fs::path> PdfWriter::write(const fs::path& destination,
 
 void PdfWriter::on_written(const fs::path&) {}
 
+void check_document_inputs(const std::vector<fs::path>& files, double screen_dpi) {
+  ReadBuffers buffers;
+  for (const fs::path& path : files) {
+    PageFile file(path, buffers.first);
+    open_page(file, buffers, screen_dpi);
+  }
+}
+
 std::optional<fs::path> build_pdf(const fs::path& save, const std::vector<fs::path>& files,
                                   const std::optional<fs::path>& cover) {
   std::vector<fs::path> paths;

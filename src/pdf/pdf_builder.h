@@ -37,6 +37,12 @@ class PdfWriter : public DocumentWriter {
   std::uint64_t _largest_offset;
 };
 
+// The checks that PdfWriter::write makes of each input before its data goes in (the layout,
+// size and compressed data's start of a PNG to be copied; the decoding of any other image), of
+// all `files` at once: for callers with hours of work before the PDF. Throws FileSystemError
+// naming the file.
+void check_document_inputs(const std::vector<std::filesystem::path>& files, double screen_dpi);
+
 // "cap_output.pdf" in `save` from the named files there, with no way to cancel.
 std::optional<std::filesystem::path> build_pdf(
     const std::filesystem::path& save, const std::vector<std::filesystem::path>& files,

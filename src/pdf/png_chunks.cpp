@@ -14,6 +14,8 @@ constexpr std::array<std::uint8_t, 8> PNG_SIGNATURE{0x89, 'P', 'N', 'G', '\r', '
 constexpr std::uint32_t MAX_CHUNK_LENGTH = 0x7fff'ffff;
 constexpr std::size_t CHUNK_OVERHEAD = 12;  // length, type, CRC
 constexpr std::size_t IHDR_LENGTH = 13;
+constexpr std::size_t PHYS_LENGTH = 9;
+constexpr std::uint8_t PHYS_UNIT_METRE = 1;
 // Each 258-byte match of deflate takes at least two bits.
 constexpr std::uint64_t MAX_DEFLATE_EXPANSION = 1032;
 
@@ -102,7 +104,7 @@ class ChunkWalk {
       const std::string type(reinterpret_cast<const char*>(&head[4]), 4);
       check_order(type, offset == PNG_SIGNATURE.size(), length);
       if (type == "IDAT") _layout.idat.push_back({std::size_t(offset + 8), length});
-      if (_check == ChunkCheck::CRC || type == "IHDR") {
+      if (_check == ChunkCheck::CRC || type == "IHDR" || is_phys(type, length)) {
         read_data(type, length, crc32(std::span(head).subspan(4)));
       } else {
         pass_data(type, length);
@@ -128,14 +130,19 @@ class ChunkWalk {
     }
   }
 
+  static bool is_phys(const std::string& type, std::uint32_t length) {
+    return type == "pHYs" && length == PHYS_LENGTH;
+  }
+
   // Reads the data and the CRC, compares it with `crc` continued over the data.
   void read_data(const std::string& type, std::uint32_t length, std::uint32_t crc) {
-    std::array<std::uint8_t, IHDR_LENGTH> ihdr{};
+    std::array<std::uint8_t, IHDR_LENGTH> kept{};  // of IHDR or pHYs, whose lengths are checked
+    const bool keep = type == "IHDR" || is_phys(type, length);
     for (std::uint32_t at = 0; at < length;) {
       const std::span<const std::uint8_t> piece = _reader.next(length - at);
       if (piece.empty()) throw MalformedPng(CUT_OFF);
       crc = crc32(piece, crc);
-      if (type == "IHDR") std::copy(piece.begin(), piece.end(), ihdr.begin() + at);
+      if (keep) std::copy(piece.begin(), piece.end(), kept.begin() + at);
       if (type == "IDAT") take_idat(piece);
       at += std::uint32_t(piece.size());
     }
@@ -144,7 +151,10 @@ class ChunkWalk {
     if (crc != big_endian(stored.data())) {
       throw MalformedPng(damaged("チャンク " + type + " のCRCが一致しません"));
     }
-    if (type == "IHDR") _layout.header = read_header(ihdr.data());
+    if (type == "IHDR") _layout.header = read_header(kept.data());
+    if (keep && type == "pHYs" && kept[8] == PHYS_UNIT_METRE && big_endian(kept.data()) > 0) {
+      _layout.pixels_per_metre = big_endian(kept.data());
+    }
   }
 
   // Passes over the data and the CRC; of IDAT data reads what the zlib header still lacks.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -47,6 +48,8 @@ struct PngLayout {
   // The first bytes of the IDAT data: the zlib stream's header.
   std::array<std::uint8_t, 2> zlib_header{};
   std::size_t zlib_header_size = 0;
+  // The horizontal density of a pHYs chunk that gives it in pixels per metre.
+  std::optional<std::uint32_t> pixels_per_metre;
 };
 
 // Where walk_png takes a PNG's bytes from, in file order.

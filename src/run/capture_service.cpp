@@ -170,7 +170,7 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
       recognition->page_saved(page, screen_dpi);
     };
   }
-  ShotSaver saver(std::move(recognise));
+  ShotSaver saver(screen_dpi, std::move(recognise));
   const auto shot_saved = [&](std::size_t index) {
     saver.finish();
     progress(static_cast<double>(index + 1) / static_cast<double>(shots) * 100.0);
@@ -267,10 +267,13 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   };
   const DocumentInfo info{
       .title = title, .right_to_left = reads_right_to_left(s), .created = _wall_clock.now()};
-  std::optional<fs::path> pdf = _pdf_writer.write(output / "cap_output.pdf", pages, cover, &cancel,
-                                                  screen_dpi, recognition ? text : nullptr, info);
+  const fs::path destination = output / "cap_output.pdf";
+  BookTextFile text_file(destination, recognition ? std::optional(texts) : std::nullopt);
+  std::optional<fs::path> pdf = _pdf_writer.write(destination, pages, cover, &cancel, screen_dpi,
+                                                  recognition ? text : nullptr, info);
   if (!pdf) return std::nullopt;
-  if (recognition) publish_book_text(output / "cap_output.txt", texts);
+  // The PDF is the run's work; a text file that cannot follow it is worth a warning only.
+  if (std::optional<std::string> failure = text_file.publish(*pdf)) warnings.push_back(*failure);
   result.pdf = std::move(*pdf);
   return result;
 }

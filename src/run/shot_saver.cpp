@@ -13,7 +13,7 @@ void ShotSaver::start(std::shared_ptr<const Screenshot> shot, std::vector<PageFi
   _thread = std::thread([this, shot = std::move(shot), pages = std::move(pages)] {
     try {
       for (const PageFile& page : pages) {
-        save_page_png(*shot, page.columns, page.path);
+        save_page_png(*shot, page.columns, page.path, _screen_dpi);
         if (_page_saved) _page_saved(page.path);
       }
     } catch (...) {

@@ -25,8 +25,10 @@ class ShotSaver {
  public:
   using PageSaved = std::function<void(const std::filesystem::path& page)>;
 
-  // `page_saved` hears of each page file once it is complete, on the saver's thread.
-  explicit ShotSaver(PageSaved page_saved = {}) : _page_saved(std::move(page_saved)) {}
+  // Pages show at `screen_dpi` (page_png_dpi reads it back). `page_saved` hears of each page
+  // file once it is complete, on the saver's thread.
+  explicit ShotSaver(double screen_dpi, PageSaved page_saved = {})
+      : _screen_dpi(screen_dpi), _page_saved(std::move(page_saved)) {}
   ShotSaver(const ShotSaver&) = delete;
   ShotSaver& operator=(const ShotSaver&) = delete;
   // Waits for the shot being written; its failure, if any, is dropped (a run only gets here
@@ -40,6 +42,7 @@ class ShotSaver {
   void finish();
 
  private:
+  double _screen_dpi;
   PageSaved _page_saved;
   std::thread _thread;
   std::exception_ptr _failure;

@@ -10,7 +10,10 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "pdf/page_png.h"
+#include "recognition/page_text.h"
 #include "support/temp_folder.h"
+#include "support/test_images.h"
 
 namespace folivex {
 namespace {
@@ -123,7 +126,8 @@ class FixedWallClock : public WallClock {
 
 TEST(MakePdfCommand, GivesTheTitleAndTheWallClocksDateToTheWriter) {
   test_support::TempFolder dir;
-  test_support::write_bytes(dir / "cap_0001.png", "");
+  save_page_png(test_support::patterned_screenshot(4, 3, 1), {0, 4}, dir / "cap_0001.png",
+                DEFAULT_SCREEN_DPI);
   InfoRecorder writer;
   const FixedWallClock wall_clock;
   std::ostringstream log;
@@ -136,6 +140,140 @@ TEST(MakePdfCommand, GivesTheTitleAndTheWallClocksDateToTheWriter) {
   EXPECT_EQ(writer.infos[0].title, "本 (上)");
   EXPECT_EQ(writer.infos[0].created, wall_clock.now());
   EXPECT_FALSE(writer.infos[0].right_to_left);
+}
+
+// Records what it is asked to write and writes a stand-in PDF.
+class RecordingWriter : public DocumentWriter {
+ public:
+  std::optional<fs::path> destination;
+  double screen_dpi = 0;
+  bool with_text = false;
+
+  std::optional<fs::path> write(const fs::path& to, const std::vector<fs::path>&,
+                                const std::optional<fs::path>&, const CancelSignal*, double dpi,
+                                const PageTextSource& text, const DocumentInfo&) override {
+    destination = to;
+    screen_dpi = dpi;
+    with_text = bool(text);
+    test_support::write_bytes(to, "PDF");
+    return to;
+  }
+};
+
+// A capture folder "book" of `pages` pages taken at `dpi`, inside a folder of its own.
+class CaptureFolder : public ::testing::Test {
+ protected:
+  void take(int pages, double dpi = DEFAULT_SCREEN_DPI) {
+    fs::create_directories(book);
+    for (int i = 1; i <= pages; ++i) {
+      save_page_png(test_support::patterned_screenshot(8, 6, i), {0, 8},
+                    book / ("cap_000" + std::to_string(i) + ".png"), dpi);
+    }
+  }
+
+  // Recognition that cannot start a worker: every page fails.
+  MakePdfCommand command_without_workers(std::ostream& log) {
+    fs::create_directories(top / "tessdata");
+    test_support::write_bytes(top / "tessdata" / "eng.traineddata", "");
+    return MakePdfCommand(
+        writer,
+        [this](const std::string&) {
+          return WorkerCommand{top / "no-worker", {}, std::chrono::seconds(10), top / "tessdata"};
+        },
+        1, log);
+  }
+
+  test_support::TempFolder top;
+  fs::path book = top / "book";
+  RecordingWriter writer;
+};
+
+// The folder as a shell gives it: tab completion ends it in a separator.
+TEST_F(CaptureFolder, ThePdfGoesBesideTheFolderHoweverItIsNamed) {
+  take(1);
+  const fs::path cwd = fs::current_path();
+  for (const std::string& named :
+       {path_to_utf8(book) + "/", path_to_utf8(book) + "/.", path_to_utf8(book) + "//",
+        std::string("."), std::string("./"), std::string("../book/")}) {
+    SCOPED_TRACE(named);
+    fs::current_path(book);
+    std::ostringstream log;
+    MakePdfCommand command(
+        writer, [](const std::string&) { return WorkerCommand{}; }, 1, log);
+    const MakePdfCommand::Made made = command.run(parse_make_pdf_arguments({named}));
+    fs::current_path(cwd);
+    EXPECT_EQ(writer.destination, top.path() / "cap_output.pdf");
+    EXPECT_EQ(made.pdf, top.path() / "cap_output.pdf");
+  }
+}
+
+// A page taken at 150 % scaling is as large in the PDF as it was in the run.
+TEST_F(CaptureFolder, PagesKeepTheDensityTheyWereTakenAt) {
+  take(2, 144.0);
+  std::ostringstream log;
+  MakePdfCommand command(
+      writer, [](const std::string&) { return WorkerCommand{}; }, 1, log);
+  command.run(parse_make_pdf_arguments({path_to_utf8(book)}));
+  EXPECT_EQ(writer.screen_dpi, 144.0);
+}
+
+// What would fail the PDF fails before a page is recognised: no worker is ever asked for a
+// page, and nothing is left.
+TEST_F(CaptureFolder, WhatWouldFailThePdfFailsBeforeRecognition) {
+  struct Fault {
+    std::string name;
+    std::function<void()> make;
+    std::vector<std::string> arguments;
+  };
+  const auto cut_page_two = [this] {
+    const std::string png = test_support::read_bytes(book / "cap_0002.png");
+    test_support::write_bytes(book / "cap_0002.png", png.substr(0, png.size() - 20));
+  };
+  const std::vector<Fault> faults{
+      {"damaged page", cut_page_two, {}},
+      {"unreadable cover", [] {}, {"--cover", path_to_utf8(top / "missing.jpg")}},
+      {"missing output folder", [] {}, {"--output", path_to_utf8(top / "missing" / "o.pdf")}},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    take(2);
+    fault.make();
+    std::vector<std::string> arguments{path_to_utf8(book), "--ocr", "eng"};
+    arguments.insert(arguments.end(), fault.arguments.begin(), fault.arguments.end());
+    std::ostringstream log;
+    MakePdfCommand command = command_without_workers(log);
+    EXPECT_THROW(command.run(parse_make_pdf_arguments(arguments)), Error);
+    EXPECT_EQ(log.str().find("文字認識"), std::string::npos) << log.str();
+    EXPECT_FALSE(writer.destination);
+  }
+}
+
+TEST_F(CaptureFolder, RecognitionThatReadsNoPageIsAFailure) {
+  take(2);
+  std::ostringstream log;
+  MakePdfCommand command = command_without_workers(log);
+  const MakePdfCommand::Made made =
+      command.run(parse_make_pdf_arguments({path_to_utf8(book), "--ocr", "eng"}));
+  EXPECT_TRUE(made.without_text);
+  EXPECT_TRUE(writer.with_text);
+  // Both pages are named, as pages without text are.
+  EXPECT_NE(log.str().find("cap_0001.png"), std::string::npos);
+  EXPECT_NE(log.str().find("cap_0002.png"), std::string::npos);
+}
+
+// The text file takes the PDF's name; a PDF without text leaves no earlier text beside it.
+TEST_F(CaptureFolder, TheTextFileIsTheTextOfThePdfBesideIt) {
+  take(1);
+  const fs::path output = top / "本.pdf";
+  test_support::write_bytes(top / "本.txt", "an earlier book");
+  std::ostringstream log;
+  MakePdfCommand command(
+      writer, [](const std::string&) { return WorkerCommand{}; }, 1, log);
+  const MakePdfCommand::Made made =
+      command.run(parse_make_pdf_arguments({path_to_utf8(book), "--output", path_to_utf8(output)}));
+  EXPECT_EQ(made.pdf, output);
+  EXPECT_FALSE(made.text_failure);
+  EXPECT_FALSE(fs::exists(top / "本.txt"));
 }
 
 TEST(MakePdfMain, RefusesBadArgumentsWithTheUsage) {

@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/models.h"
 #include "support/expect_throw.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
@@ -72,7 +75,7 @@ TEST_P(PagePng, DecodesToTheScreenPixelsOfItsColumns) {
   }
   const fs::path file = folder / "page.png";
 
-  save_page_png(shot, c.columns, file);
+  save_page_png(shot, c.columns, file, DEFAULT_SCREEN_DPI);
 
   int width = 0;
   int height = 0;
@@ -108,7 +111,7 @@ TEST(PagePngFile, ReplacesAnEarlierFile) {
   test_support::write_bytes(file, std::string(1'000'000, 'x'));
   const Screenshot shot = patterned_screenshot(4, 3, 1);
 
-  save_page_png(shot, {0, 4}, file);
+  save_page_png(shot, {0, 4}, file, DEFAULT_SCREEN_DPI);
 
   EXPECT_EQ(rgb_pixels(file), rgb_region(shot, 0, 4));
 }
@@ -118,10 +121,47 @@ TEST(PagePngFile, UnwritablePathIsAFileSystemErrorNamingIt) {
   const fs::path file = folder / "missing" / "cap_0001.png";
   EXPECT_THAT(
       test_support::thrown_message<FileSystemError>([&] {
-        save_page_png(patterned_screenshot(4, 3, 1), {0, 4}, file);
+        save_page_png(patterned_screenshot(4, 3, 1), {0, 4}, file, DEFAULT_SCREEN_DPI);
       }),
       ::testing::Optional(::testing::StartsWith("画像を保存できません: " + file.string() + ": ")));
   EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+// Pages carry the screen's density, so that a page taken at 150 % scaling keeps its size when the
+// PDF is made again from the folder. Whole densities come back exactly: the page sizes in the
+// PDF are then those of the run.
+TEST(PagePngDpi, ComesBackAsItWasWritten) {
+  test_support::TempFolder folder;
+  const fs::path file = folder / "cap_0001.png";
+  for (const double dpi : {96.0, 120.0, 144.0, 192.0, 30.0, 1200.0, 96.5}) {
+    save_page_png(patterned_screenshot(4, 3, 1), {0, 4}, file, dpi);
+    if (dpi == std::round(dpi)) {
+      EXPECT_EQ(page_png_dpi(file), dpi);
+    } else {
+      EXPECT_NEAR(page_png_dpi(file), dpi, 0.03);
+    }
+  }
+}
+
+TEST(PagePngDpi, IsTheDefaultWithoutAPhysChunk) {
+  test_support::TempFolder folder;
+  const fs::path file = folder / "page.png";
+  // The same page without its pHYs chunk (4 length, 4 type, 9 data, 4 CRC after IHDR's 33).
+  std::vector<std::uint8_t> png = encode_page_png(patterned_screenshot(4, 3, 1), {0, 4}, 144.0);
+  ASSERT_EQ(std::string(png.begin() + 37, png.begin() + 41), "pHYs");
+  png.erase(png.begin() + 33, png.begin() + 33 + 21);
+  test_support::write_bytes(file, std::string(png.begin(), png.end()));
+  EXPECT_EQ(page_png_dpi(file), DEFAULT_SCREEN_DPI);
+  EXPECT_EQ(rgb_pixels(file), rgb_region(patterned_screenshot(4, 3, 1), 0, 4));
+}
+
+TEST(PagePngDpi, ADamagedFileIsAFileSystemErrorNamingIt) {
+  test_support::TempFolder folder;
+  const fs::path file = folder / "cap_0001.png";
+  test_support::write_bytes(file, "not a PNG");
+  EXPECT_THAT(test_support::thrown_message<FileSystemError>([&] { page_png_dpi(file); }),
+              ::testing::Optional(::testing::HasSubstr("cap_0001.png")));
+  EXPECT_THROW(page_png_dpi(folder / "missing.png"), FileSystemError);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/errors.h"
+#include "core/replacement_file.h"
 #include "fake_desktop.h"
 #include "images/image_library.h"
 #include "recognition/page_text.h"
@@ -87,6 +88,12 @@ class FakeRecognition : public RunRecognition {
   std::vector<std::string>& _calls;
   std::mutex _mutex;
 };
+
+// Publishes a stand-in PDF where the call says, as a document writer does.
+std::optional<fs::path> write_pdf(const FakeDocumentWriter::Call& call) {
+  test_support::write_bytes(call.destination, "PDF");
+  return call.destination;
+}
 
 class RecognisingRun : public ::testing::Test {
  protected:
@@ -186,6 +193,47 @@ TEST_F(RecognisingRun, EscWhileRecognisingKeepsThePagesAndTheEarlierPdf) {
   EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output.pdf"), "earlier");
   EXPECT_FALSE(fs::exists(folder / "out" / "cap_output.txt"));
   EXPECT_EQ(calls.back(), "end");
+}
+
+// The text file always belongs to the PDF of its name: a PDF kept beside a held one gets its own
+// text file, and a PDF without text leaves no earlier text beside it.
+TEST_F(RecognisingRun, TheTextFileTakesThePdfsName) {
+  fs::create_directories(folder / "out");
+  test_support::write_bytes(folder / "out" / "cap_output.txt", "the earlier PDF's");
+  writer.result = [](const FakeDocumentWriter::Call& call) {
+    const fs::path beside = numbered_name(call.destination, 2);
+    test_support::write_bytes(beside, "PDF");
+    return std::optional(beside);
+  };
+  const std::optional<CaptureResult> result = run(settings("1"));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->pdf, folder / "out" / "cap_output (2).pdf");
+  EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output (2).txt"), "cap_0001.png\n");
+  EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output.txt"), "the earlier PDF's");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(RecognisingRun, APdfWithoutTextRemovesAnEarlierTextOfItsName) {
+  fs::create_directories(folder / "out");
+  test_support::write_bytes(folder / "out" / "cap_output.txt", "the earlier PDF's");
+  writer.result = write_pdf;
+  ASSERT_TRUE(run(settings("1", "")));
+  EXPECT_FALSE(fs::exists(folder / "out" / "cap_output.txt"));
+  EXPECT_TRUE(warnings.empty());
+}
+
+// The PDF is published: a text file that cannot be replaced after it makes a warning, not a
+// failed run.
+TEST_F(RecognisingRun, ATextFileThatCannotBeReplacedIsAWarning) {
+  // A folder with something in it: no rename replaces it.
+  fs::create_directories(folder / "out" / "cap_output.txt" / "kept");
+  writer.result = write_pdf;
+  const std::optional<CaptureResult> result = run(settings("1"));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output.pdf"), "PDF");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], ::testing::HasSubstr("cap_output.txt"));
+  EXPECT_TRUE(fs::is_directory(folder / "out" / "cap_output.txt" / "kept"));
 }
 
 TEST_F(RecognisingRun, TheCoverHasNoText) {

@@ -101,10 +101,12 @@ void remove_stale_replacements(const std::filesystem::path& target, std::string_
 }
 
 ReplacementFile::ReplacementFile(std::filesystem::path target, std::string_view suffix,
-                                 FileMove move)
+                                 FileMove move, StaleReplacements stale)
     : _target(std::move(target)), _move(std::move(move)) {
-  remove_stale_replacements(_target, suffix,
-                            std::filesystem::file_time_type::clock::now() - STALE_AFTER);
+  if (stale == StaleReplacements::REMOVE) {
+    remove_stale_replacements(_target, suffix,
+                              std::filesystem::file_time_type::clock::now() - STALE_AFTER);
+  }
   const std::filesystem::path lead = temporary_lead(_target);
   std::string last_error;
   for (int attempt = 0; attempt < 100; ++attempt) {

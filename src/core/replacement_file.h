@@ -8,6 +8,9 @@
 
 namespace folivex {
 
+// Whether a new replacement first removes what earlier, killed writes to its target left.
+enum class StaleReplacements { REMOVE, LEAVE };
+
 // A new, uniquely named empty file in the folder of `target`, to be written and then moved
 // over `target` in one rename. Unless committed it is removed when this object goes away,
 // so no outcome leaves it behind.
@@ -18,9 +21,12 @@ class ReplacementFile {
   static constexpr std::chrono::minutes STALE_AFTER{10};
 
   // First removes the stale temporary files of earlier writes to `target` (see
-  // remove_stale_replacements), which a killed process leaves. `suffix` ends the temporary
-  // name (".pdf", ".tmp"). `move` publishes it. Throws FileSystemError.
-  ReplacementFile(std::filesystem::path target, std::string_view suffix, FileMove move = move_file);
+  // remove_stale_replacements), which a killed process leaves, unless `stale` says LEAVE: a
+  // folder that no earlier write used has none, and listing it for every file of many costs
+  // time that grows with the folder. `suffix` ends the temporary name (".pdf", ".tmp"). `move`
+  // publishes it. Throws FileSystemError.
+  ReplacementFile(std::filesystem::path target, std::string_view suffix, FileMove move = move_file,
+                  StaleReplacements stale = StaleReplacements::REMOVE);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;

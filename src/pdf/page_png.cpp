@@ -17,6 +17,7 @@
 #include "core/models.h"
 #include "core/os_error.h"
 #include "core/paths.h"
+#include "core/replacement_file.h"
 #include "images/image_library.h"
 #include "pdf/crc32.h"
 #include "pdf/png_chunks.h"
@@ -166,21 +167,30 @@ std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange co
 void save_page_png(const Screenshot& shot, ColumnRange columns, const std::filesystem::path& path,
                    double screen_dpi) {
   const std::vector<std::uint8_t> png = encode_page_png(shot, columns, screen_dpi);
+  const auto failed = [&path](const std::string& reason) {
+    return FileSystemError("画像を保存できません: " + path_to_utf8(path) + ": " + reason);
+  };
+  std::optional<ReplacementFile> temporary;
+  try {
+    temporary.emplace(path, ".tmp", move_file, StaleReplacements::LEAVE);
+  } catch (const FileSystemError& error) {
+    throw failed(error.what());
+  }
   errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const bool opened = bool(out);
-  if (opened) {
+  std::ofstream out(temporary->path(), std::ios::binary | std::ios::trunc);
+  if (out) {
     out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     out.close();
   }
   if (!out) {
     const int reason = errno;
-    std::error_code ignored;
-    if (opened) std::filesystem::remove(path, ignored);  // no partial page stays behind
-    throw FileSystemError("画像を保存できません: " + path_to_utf8(path) + ": " +
-                          (reason
-                               ? os_error_message(std::error_code(reason, std::generic_category()))
-                               : "書き込みに失敗しました"));
+    throw failed(reason ? os_error_message(std::error_code(reason, std::generic_category()))
+                        : "書き込みに失敗しました");
+  }
+  try {
+    temporary->commit();
+  } catch (const FileSystemError& error) {
+    throw failed(error.what());
   }
 }
 

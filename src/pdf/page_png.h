@@ -23,8 +23,10 @@ struct ColumnRange {
 std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange columns,
                                           double screen_dpi);
 
-// Writes that PNG to `path`, replacing a file there; removes what it wrote when it fails.
-// Throws FileSystemError.
+// Writes that PNG to a temporary file beside `path` and renames it to `path`, so that a page
+// file is whole or absent even when the process is killed while writing. The folder must be
+// one that no earlier, killed write used (a run's new capture folder): its leftovers are not
+// looked for. Throws FileSystemError.
 void save_page_png(const Screenshot& shot, ColumnRange columns, const std::filesystem::path& path,
                    double screen_dpi);
 

@@ -127,6 +127,14 @@ TEST(PagePngFile, UnwritablePathIsAFileSystemErrorNamingIt) {
   EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
+TEST(PagePngFile, LeavesNoTemporaryFile) {
+  test_support::TempFolder folder;
+  save_page_png(patterned_screenshot(4, 3, 1), {0, 4}, folder / "cap_0001.png", 96.0);
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path());
+  EXPECT_EQ(names, std::vector<fs::path>{folder / "cap_0001.png"});
+}
+
 // Pages carry the screen's density, so that a page taken at 150 % scaling keeps its size when the
 // PDF is made again from the folder. Whole densities come back exactly: the page sizes in the
 // PDF are then those of the run.

@@ -1,6 +1,9 @@
-// The reason a PDF cannot be written reaches the user. POSIX only: a file size limit stands in
-// for a full disk, which a test cannot make.
+// The reason a PDF cannot be written reaches the user, and a page file outlives a kill whole or
+// not at all. POSIX only: a file size limit stands in for a full disk, which a test cannot make,
+// and its signal for a kill in the middle of a write.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,9 +14,12 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/models.h"
 #include "core/paths.h"
+#include "pdf/page_png.h"
 #include "pdf/pdf_builder.h"
 #include "support/temp_folder.h"
+#include "support/test_images.h"
 #include "support/vips_images.h"
 
 namespace folivex {
@@ -70,6 +76,32 @@ TEST(PdfWriteFailure, NamesTheDestinationAndTheSystemsReason) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++files;
   EXPECT_EQ(files, 2) << "the page and the old PDF, no temporary file";
+}
+
+// SIGXFSZ, left to its default, ends the process in the middle of the write that passes the
+// limit: the page's own name must not hold the part written by then.
+TEST(PageKilledWhileWritten, LeavesNoPageFile) {
+  const test_support::TempFolder folder;
+  const fs::path page = folder / "cap_0001.png";
+  const Screenshot shot = test_support::patterned_screenshot(64, 64, 1);
+  constexpr rlim_t LIMIT = 100;
+  ASSERT_GT(encode_page_png(shot, {0, 64}, DEFAULT_SCREEN_DPI).size(), 2 * LIMIT);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{LIMIT, LIMIT};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      save_page_png(shot, {0, 64}, page, DEFAULT_SCREEN_DPI);
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  EXPECT_FALSE(fs::exists(page));
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ void release_bytes(unsigned char* data) {
 
 constexpr FolivexImageModule MODULE{
     .version = FOLIVEX_IMAGE_MODULE_VERSION,
+    .table_size = sizeof(FolivexImageModule),
     .start = start,
     .open_file = open_file_entry,
     .open_bytes = open_bytes_entry,

@@ -18,8 +18,10 @@
 extern "C" {
 #endif
 
-// Raised whenever a field or an entry changes meaning, so that a stale module is refused.
-#define FOLIVEX_IMAGE_MODULE_VERSION 1u
+// Raised whenever a field or an entry changes meaning, so that a stale module is refused. An
+// entry added at the end of the table needs no new version: the table's size tells whether a
+// module has it.
+#define FOLIVEX_IMAGE_MODULE_VERSION 2u
 
 // The name the table is exported under.
 #define FOLIVEX_IMAGE_MODULE_ENTRY "folivex_image_module"
@@ -54,6 +56,9 @@ typedef struct FolivexImageBytes {
 // writes into `failure` with its text; paths are UTF-8.
 typedef struct FolivexImageModule {
   uint32_t version;
+  // sizeof the table as the module was built: a program refuses a table that ends before the
+  // entries it knows, rather than call what lies past its end.
+  uint32_t table_size;
   // Starts libvips, with its operation cache off so that a file changed on disk is never
   // served from memory. Runs before any other entry; may run again after a failure.
   int (*start)(FolivexImageFailure* failure);

@@ -95,6 +95,12 @@ ImageModule load_image_module(const fs::path& path) {
   if (!entries || entries->version != FOLIVEX_IMAGE_MODULE_VERSION) {
     throw cannot_load(path, "このプログラムと版が合いません");
   }
+  // Read only once the version says the table has the field.
+  if (entries->table_size < sizeof(FolivexImageModule)) {
+    throw cannot_load(path, "入口の表が短すぎます（" + std::to_string(entries->table_size) +
+                                " バイト、このプログラムには " +
+                                std::to_string(sizeof(FolivexImageModule)) + " バイト必要です）");
+  }
   return ImageModule(*entries);
 }
 

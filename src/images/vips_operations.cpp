@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace folivex::images {
 namespace {
@@ -23,14 +24,22 @@ vips::VOption* sequential_options() {
 
 }  // namespace
 
+std::optional<std::string> StartOnce::operator()() {
+  std::call_once(_once, [this] { _failure = _start(); });
+  return _failure;
+}
+
 std::optional<std::string> start_vips() {
-  if (VIPS_INIT("folivex") != 0) {
-    std::string reason = vips_error_buffer();
-    vips_error_clear();
-    return reason;
-  }
-  vips_cache_set_max(0);
-  return std::nullopt;
+  static StartOnce start([]() -> std::optional<std::string> {
+    if (VIPS_INIT("folivex") != 0) {
+      std::string reason = vips_error_buffer();
+      vips_error_clear();
+      return reason;
+    }
+    vips_cache_set_max(0);
+    return std::nullopt;
+  });
+  return start();
 }
 
 vips::VImage open_file(const std::string& path) {

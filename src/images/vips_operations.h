@@ -6,14 +6,33 @@
 #include <vips/vips8>
 
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace folivex::images {
 
+// A start-up that may run once only: every call gives what the first gave, nothing for success
+// or the failure's text.
+class StartOnce {
+ public:
+  explicit StartOnce(std::function<std::optional<std::string>()> start)
+      : _start(std::move(start)) {}
+  std::optional<std::string> operator()();
+
+ private:
+  std::function<std::optional<std::string>()> _start;
+  std::once_flag _once;
+  std::optional<std::string> _failure;
+};
+
 // Starts libvips with its operation cache off. Gives nothing on success, else libvips's text
-// (which may be empty).
+// (which may be empty). vips_init marks libvips started before it can fail and succeeds on every
+// later call, so a second try would run on a half-started libvips: a failure is given again to
+// every later call.
 std::optional<std::string> start_vips();
 
 // Opens an image file lazily (header now, pixels when used), by its name alone.

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "images/vips_operations.h"
 #include "support/expect_throw.h"
 #include "support/temp_folder.h"
 #include "support/vips_images.h"
@@ -34,6 +35,9 @@ TEST(LoadImageModule, RefusesWhatIsNotTheModuleNamingTheFile) {
       {"not a library", folder / "text.so", ""},
       {"a library without the entry table", MODULE_WITHOUT_ENTRY,
        "folivex_image_module がありません"},
+      {"a module of another version", MODULE_OF_ANOTHER_VERSION, "このプログラムと版が合いません"},
+      {"a table that ends before the entries", MODULE_WITH_A_SHORT_TABLE,
+       "入口の表が短すぎます（8 バイト"},
   };
   for (const auto& c : cases) {
     const std::optional<std::string> message =
@@ -69,6 +73,20 @@ TEST(LoadImageModule, TheBuiltModuleWorksThroughItsEntries) {
   } catch (const ImageModuleFailure& failure) {
     EXPECT_EQ(failure.kind, FOLIVEX_IMAGE_UNREADABLE);
     EXPECT_THAT(failure.text, ::testing::HasSubstr("none.png"));
+  }
+}
+
+// libvips cannot be started again after a failed start: the failure is given to every later call,
+// and the start-up is not run again.
+TEST(StartOnce, GivesTheFirstOutcomeToEveryCall) {
+  for (const std::optional<std::string>& first :
+       {std::optional<std::string>("no memory"), std::optional<std::string>()}) {
+    int runs = 0;
+    images::StartOnce start(
+        [&]() -> std::optional<std::string> { return ++runs == 1 ? first : std::nullopt; });
+    EXPECT_EQ(start(), first);
+    EXPECT_EQ(start(), first);
+    EXPECT_EQ(runs, 1);
   }
 }
 

@@ -1,5 +1,6 @@
 // Stands in for the recognition worker: answers by the image's file name.
-//   "crash..." aborts, "hang..." never answers, "error..." answers an error, "garbage..." a
+//   "crash..." aborts, "hang..." never answers (adding a byte to "<image>.alive" every 50 ms
+//   while it lives), "error..." answers an error, "garbage..." a
 //   malformed record, "slow..." takes 300 ms; any other page gets one line with one word,
 //   "<file name>|<language>|<dpi>|<most workers seen busy at once>|<language data folder>".
 // Busy workers are counted by marker files in the image's folder.
@@ -34,7 +35,14 @@ int busy_markers(const fs::path& folder) {
 folivex::PageText fake_recognise(const fs::path& tessdata, const folivex::RecognitionJob& job) {
   const std::string name = folivex::path_to_utf8(job.image.filename());
   if (name.starts_with("crash")) std::abort();
-  if (name.starts_with("hang")) std::this_thread::sleep_for(std::chrono::hours(1));
+  if (name.starts_with("hang")) {
+    fs::path alive = job.image;
+    alive += ".alive";
+    for (;;) {
+      std::ofstream(alive, std::ios::app) << '.';
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
   if (name.starts_with("error")) throw std::runtime_error("画像を読めません: " + name);
   if (name.starts_with("garbage")) {
     std::cout << "OK 5\n1 2 x" << std::flush;

@@ -1,5 +1,6 @@
 #include "recognition/language_data.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -31,12 +32,19 @@ TEST(LanguageData, MissingDataSaysWhatToInstall) {
 }
 
 // Linux names Debian's package (its name has hyphens); Windows, which has no packages, the
-// incomplete installation.
+// incomplete installation. Each only its own.
+#ifdef _WIN32
+constexpr const char* OWN_ADVICE = "インストールが不完全です";
+constexpr const char* OTHER_ADVICE = "tesseract-ocr";
+#else
+constexpr const char* OWN_ADVICE = "パッケージ tesseract-ocr-jpn-vert をインストールしてください";
+constexpr const char* OTHER_ADVICE = "インストールが不完全です";
+#endif
+
 TEST(LanguageData, AdviceNamesThePackageOrTheInstallation) {
   const std::string advice = missing_language_data_advice("jpn_vert");
-  EXPECT_TRUE(advice.find("tesseract-ocr-jpn-vert") != std::string::npos ||
-              advice.find("インストールが不完全です") != std::string::npos)
-      << advice;
+  EXPECT_THAT(advice, ::testing::HasSubstr(OWN_ADVICE));
+  EXPECT_THAT(advice, ::testing::Not(::testing::HasSubstr(OTHER_ADVICE)));
 }
 
 TEST(LanguageData, WorkerMissingBesideTheProgramIsAnError) {

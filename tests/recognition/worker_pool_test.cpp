@@ -89,21 +89,39 @@ TEST(WorkerPool, NeverRunsMoreWorkersThanAllowed) {
   }
 }
 
+// Whether `condition` holds within 10 s, looked at every 20 ms.
+template <typename Condition>
+bool eventually(Condition condition) {
+  for (const auto until = std::chrono::steady_clock::now() + 10s;
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+    if (condition()) return true;
+  }
+  return false;
+}
+
+// Whether the file that a hanging fake worker adds to every 50 ms stays the same for 300 ms.
+bool stopped_growing(const fs::path& alive) {
+  const auto size = fs::file_size(alive);
+  std::this_thread::sleep_for(300ms);
+  return fs::file_size(alive) == size;
+}
+
 TEST(WorkerPool, CancelEndsAHangingPageAndDropsTheQueue) {
   test_support::TempFolder dir;
   WorkerPool pool(fake_worker(1h), 1);
   pool.submit(RecognitionJob{dir.path() / "hang.png", "eng", 96});
   pool.submit(RecognitionJob{dir.path() / "cap_00002.png", "eng", 96});
+  const fs::path alive = dir.path() / "hang.png.alive";
   CancelSignal cancel;
-  const auto started = std::chrono::steady_clock::now();
   std::thread canceller([&] {
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(eventually([&] { return fs::exists(alive); })) << "the page never started";
     cancel.set();
     pool.cancel();
   });
   EXPECT_FALSE(pool.wait(&cancel));
   canceller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+  // The worker on the hanging page was ended, not left running.
+  EXPECT_TRUE(eventually([&] { return stopped_growing(alive); }));
   pool.submit(RecognitionJob{dir.path() / "cap_00003.png", "eng", 96});
   EXPECT_EQ(pool.progress().submitted, 2u);
   EXPECT_FALSE(pool.outcome(dir.path() / "cap_00002.png"));

@@ -187,11 +187,16 @@ TEST_F(RecognisingRun, MissingLanguageDataStopsTheRunBeforeAnythingHappens) {
 TEST_F(RecognisingRun, EscWhileRecognisingKeepsThePagesAndTheEarlierPdf) {
   fs::create_directories(folder / "out");
   test_support::write_bytes(folder / "out" / "cap_output.pdf", "earlier");
+  writer.result = write_pdf;
   recognition.cancel_while_finishing = &cancel;
   EXPECT_EQ(run(settings("2")), std::nullopt);
   EXPECT_TRUE(writer.calls.empty());
   EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output.pdf"), "earlier");
   EXPECT_FALSE(fs::exists(folder / "out" / "cap_output.txt"));
+  const std::vector<std::string> names = test_support::names_in(folder / "out");
+  ASSERT_EQ(names.size(), 2u) << "the earlier PDF and the capture folder";
+  EXPECT_THAT(test_support::names_in(folder / "out" / names[1]),
+              ElementsAre("cap_0001.png", "cap_0002.png"));
   EXPECT_EQ(calls.back(), "end");
 }
 

@@ -36,14 +36,12 @@ std::filesystem::path language_data_folder(const std::filesystem::path& program_
                                            const std::string& language) {
   const std::optional<std::filesystem::path> named = named_language_data_folder();
   const std::filesystem::path own = own_language_data_folder(program_folder);
-  const std::filesystem::path system = system_language_data_folder(program_folder);
   // TESSDATA_PREFIX is often set system-wide for another Tesseract: its folder serves the
-  // languages it holds, and the program's own data the others.
+  // languages it holds, and the program's own data the others. Where neither has a language,
+  // the check's message names the variable's folder.
   if (named && holds(*named, language)) return *named;
   if (holds(own, language)) return own;
-  if (!named || holds(system, language)) return system;
-  // Found nowhere: the check's message then names the variable's folder.
-  return *named;
+  return named ? *named : system_language_data_folder(program_folder);
 }
 
 void check_language_data(const std::filesystem::path& folder, const std::string& language) {

@@ -102,6 +102,22 @@ def mixed_japanese(size=24, width=640):
     return image, JAPANESE_MIXED, draw.textbbox((MARGIN, MARGIN), JAPANESE_MIXED[0][0], font=font)
 
 
+def mixed_vertical_japanese(size=24):
+    """The lines with digits of JAPANESE_MIXED set in columns, the digits upright."""
+    font = ImageFont.truetype(CJK_FONT, size, index=CJK_FONT_INDEX)
+    columns = JAPANESE_MIXED[:2]
+    advance = round(size * 1.75)
+    width = 2 * MARGIN + len(columns) * advance
+    image = Image.new("RGB", (width, 2 * MARGIN + max(map(len, columns)) * size), "white")
+    draw = ImageDraw.Draw(image)
+    for index, column in enumerate(columns):
+        draw.text((width - MARGIN - index * advance - size, MARGIN), column, font=font,
+                  fill="black", direction="ttb", features=["vert"])
+    first = draw.textbbox((width - MARGIN - size, MARGIN), columns[0][0], font=font,
+                          direction="ttb", features=["vert"])
+    return image, columns, first
+
+
 def with_readings(paragraph):
     """The text of a paragraph with 《reading》 marks, and its readings as (first character,
     length, reading) over that text."""
@@ -263,6 +279,7 @@ FIXTURES = {
     "jpn_v16_ruby": lambda: vertical_ruby(16),
     "jpn_v24_ruby": lambda: vertical_ruby(24),
     "jpn_mixed": mixed_japanese,
+    "jpn_v_mixed": mixed_vertical_japanese,
     "eng": english,
 }
 

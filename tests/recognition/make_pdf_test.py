@@ -192,6 +192,15 @@ def japanese_mixed(case):
             case.check(printed in lines, f"{name}: no line {printed!r} as printed")
 
 
+def japanese_vertical_mixed(case):
+    """In columns too: "第1章" and "2026年12月17日" without spaces."""
+    for name, text in recognised(case, ["jpn_v_mixed"], "jpn_vert").items():
+        lines = [line.strip() for line in text.split("\n")]
+        for source in fixtures.JAPANESE_MIXED[:2]:
+            printed = source.replace("　", "")
+            case.check(printed in lines, f"{name}: no column {printed!r} as printed")
+
+
 def readings_left_out(case, fixtures_by_page, language, max_cer=None):
     """Readings printed beside the words (ruby) stay out of the text; the small print that is
     text, a note and the page number, stays in."""
@@ -287,9 +296,9 @@ def damaged_page(case):
 
 
 CASES = {f.__name__: f for f in (japanese_horizontal, japanese_vertical, japanese_at_the_edges,
-                                 japanese_mixed, japanese_horizontal_ruby, japanese_vertical_ruby,
-                                 english,
-                                 unreadable_page, missing_language, gap, damaged_page)}
+                                 japanese_mixed, japanese_vertical_mixed, japanese_horizontal_ruby,
+                                 japanese_vertical_ruby, english, unreadable_page, missing_language,
+                                 gap, damaged_page)}
 
 
 def main():

@@ -94,12 +94,10 @@ PixelBox enclosing(const PixelBox& a, const PixelBox& b) {
 
 // Adds `word` to the line. Japanese sets digits and Latin words between kana and kanji without a
 // space ("第1章", "2026年", "Windowsを"), which the engine reads as words of their own; in a
-// horizontal line where it saw no blank before such a word, the word is joined to the one
+// line or column where it saw no blank before such a word, the word is joined to the one
 // before, so that the text and the layer keep it as printed and a search for "2026年" finds it.
-// Columns keep their words: a joined box across a column would widen the column's glyphs in
-// the layer until readers split its neighbours apart.
-void add_word(TextLine& line, TextWord word, int blanks_before, bool vertical) {
-  if (!vertical && !line.words.empty() && blanks_before == 0 &&
+void add_word(TextLine& line, TextWord word, int blanks_before) {
+  if (!line.words.empty() && blanks_before == 0 &&
       script_changes(line.words.back().text, word.text)) {
     TextWord& before = line.words.back();
     before.text += word.text;
@@ -140,8 +138,7 @@ PageText collect(tesseract::TessBaseAPI& api, int width, int height, int scale,
     int l, t, r, b;
     if (!word.empty() && it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) {
       add_word(page.blocks.back().lines.back(),
-               TextWord{std::move(word), scaled_box(l, t, r, b, scale)}, it->BlanksBeforeWord(),
-               page.blocks.back().vertical);
+               TextWord{std::move(word), scaled_box(l, t, r, b, scale)}, it->BlanksBeforeWord());
     }
   } while (it->Next(tesseract::RIL_WORD));
   // Lines the engine found but read nothing in are left out.

@@ -23,6 +23,10 @@
 namespace folivex {
 namespace {
 
+constexpr const char* BLANK_FIRST_PAGE_CAUSES =
+    "（画面の撮影を許可していないウィンドウか、撮影範囲がページから外れていないか確かめてください"
+    "）";
+
 namespace fs = std::filesystem;
 
 // A folder named by the local time that did not exist before, even for two runs in a second.
@@ -203,7 +207,10 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
       const std::string name = page_file_name(page + 1);
       if (repeated) warnings.push_back(name + " は前のページと同じです");
       if (blank_picture(*shot, files[page - first_page].columns)) {
-        warnings.push_back(name + " は白紙です");
+        // A blank first page is seldom the book's: most often the window forbids capture, or
+        // the rectangle misses the page.
+        warnings.push_back(page == 0 ? name + " は白紙です" + BLANK_FIRST_PAGE_CAUSES
+                                     : name + " は白紙です");
       }
       if (unsettled) warnings.push_back(name + " は画面の変化が止まらないまま撮影しました");
     }

@@ -706,6 +706,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, BLANK_SHOT, BLANK_SHOT, 1},
                    {"cap_0002.png は白紙です", "cap_0003.png は前のページと同じです",
                     "cap_0003.png は白紙です"}},
+        // The first page names the likely causes: a window that forbids capture, a rectangle
+        // beside the page.
+        RepeatCase{"BlankFirstPageNamesTheLikelyCauses",
+                   "2",
+                   false,
+                   {BLANK_SHOT, 0},
+                   {"cap_0001.png は白紙です（画面の撮影を許可していないウィンドウか、撮影範囲が"
+                    "ページから外れていないか確かめてください）"}},
         // Only the half that is blank: a spread whose right half is white, read right to left.
         RepeatCase{
             "BlankHalfOfASpread", "4", true, {0, HALF_BLANK_SHOT}, {"cap_0003.png は白紙です"}}),

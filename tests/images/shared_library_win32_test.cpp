@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/paths.h"
 #include "images/shared_library.h"
 
 namespace folivex {
@@ -12,7 +11,8 @@ namespace {
 // names the DLL that is missing, since the library itself is there.
 TEST(SharedLibraryWin32, AMissingDependencyIsNamed) {
   try {
-    SharedLibrary::load(path_from_utf8(MODULE_NEEDING_A_DLL));
+    // Built beside the test program, which is where module_folder() looks on Windows.
+    SharedLibrary::load(module_folder() / "module_needing_a_dll.dll");
     FAIL() << "loaded without the DLL it needs";
   } catch (const LibraryLoadError& error) {
     EXPECT_NE(

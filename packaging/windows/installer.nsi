@@ -7,7 +7,8 @@
 ;          -DUNFILES=<uninstall list> -DOUTFILE=<setup.exe> installer.nsi
 ; scripts/build-windows writes both lists from the staged files.
 
-Unicode true
+; 64-bit, as the program: a 64-bit Wine runs it too.
+Target amd64-unicode
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 

@@ -177,6 +177,7 @@ void save_page_png(const Screenshot& shot, ColumnRange columns, const std::files
     throw failed(error.what());
   }
   errno = 0;
+  // Truncated on purpose (see PdfFile): the page's data reaches the disk before its rename.
   std::ofstream out(temporary->path(), std::ios::binary | std::ios::trunc);
   if (out) {
     out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));

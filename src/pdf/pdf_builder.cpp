@@ -265,8 +265,12 @@ class PdfFile {
  public:
   // Writes `path`; failures name `destination`, the file the user knows. An object may start at
   // `largest_offset` at most.
+  // The empty temporary file is opened with truncation on purpose: ext4 then allocates and starts
+  // writing its blocks at close, so the rename that publishes it is not committed before its data.
   PdfFile(const fs::path& path, const fs::path& destination, std::uint64_t largest_offset)
-      : _destination(destination), _out(path, std::ios::binary), _largest_offset(largest_offset) {
+      : _destination(destination),
+        _out(path, std::ios::binary | std::ios::trunc),
+        _largest_offset(largest_offset) {
     if (!_out) fail();
   }
 

@@ -595,8 +595,12 @@ std::string to_unicode_cmap(const SupplementaryCodes& codes) {
     const std::size_t count = std::min<std::size_t>(100, characters.size() - at);
     cmap += std::to_string(count) + " beginbfchar\n";
     for (std::size_t i = at; i < at + count; ++i) {
-      cmap += "<" + hex_code(char16_t(SupplementaryCodes::FIRST + i)) + "> <" +
-              utf16_hex(characters[i]) + ">\n";
+      // Appended piece by piece: GCC 12 takes `"<" + std::string` for an overlapping copy.
+      cmap += '<';
+      cmap += hex_code(char16_t(SupplementaryCodes::FIRST + i));
+      cmap += "> <";
+      cmap += utf16_hex(characters[i]);
+      cmap += ">\n";
     }
     cmap += "endbfchar\n";
   }

@@ -80,6 +80,9 @@ struct Settings {
   // The language that the pages' text is recognised in for a searchable PDF ("jpn",
   // "jpn_vert", "eng"); empty when there is no recognition.
   std::string recognition_language;
+  // Add the pages to the newest capture folder in save_dir, after its last whole page, instead
+  // of starting a new folder; count is then the number of pages to add.
+  bool continue_run = false;
 
   bool operator==(const Settings&) const = default;
 

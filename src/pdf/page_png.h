@@ -35,4 +35,13 @@ void save_page_png(const Screenshot& shot, ColumnRange columns, const std::files
 // Throws FileSystemError naming the file when it cannot be read as a PNG.
 double page_png_dpi(const std::filesystem::path& path);
 
+// Whether the file is a whole PNG, every chunk there with its checksum, to its end: not one cut
+// short or damaged after it was written. False also when it cannot be read.
+bool whole_page_png(const std::filesystem::path& path);
+
+// Whether the PNG file holds the pixels of `columns` of `shot` as save_page_png writes them,
+// whatever density it gives. False when it cannot be read.
+bool page_png_shows(const std::filesystem::path& path, const Screenshot& shot,
+                    ColumnRange columns);
+
 }  // namespace folivex

@@ -41,7 +41,6 @@ bool whole_page_png(const std::filesystem::path& path);
 
 // Whether the PNG file holds the pixels of `columns` of `shot` as save_page_png writes them,
 // whatever density it gives. False when it cannot be read.
-bool page_png_shows(const std::filesystem::path& path, const Screenshot& shot,
-                    ColumnRange columns);
+bool page_png_shows(const std::filesystem::path& path, const Screenshot& shot, ColumnRange columns);
 
 }  // namespace folivex

@@ -81,8 +81,8 @@ std::vector<fs::path> in_sequence(const std::map<std::size_t, fs::path>& pages,
   for (const auto& [number, path] : pages) {
     if (number != files.size() + 1) {
       throw InvalidValueError(page_file_name(files.size() + 1) + " がありません（ページ番号が " +
-                              page_file_name(number) + " まで飛んでいます）: " +
-                              path_to_utf8(folder));
+                              page_file_name(number) +
+                              " まで飛んでいます）: " + path_to_utf8(folder));
     }
     files.push_back(path);
   }

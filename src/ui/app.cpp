@@ -102,7 +102,8 @@ App::App(AppParts parts)
       parts.make_desktop ? std::move(parts.make_desktop)
                          : [] { return std::make_unique<WindowsDesktop>(); },
       _dialogs, _root, parts.warnings ? parts.warnings : std::make_shared<RunWarnings>(),
-      _base_dir / RUN_LOG, parts.abandon ? std::move(parts.abandon) : Abandon(end_program_now));
+      parts.questions ? parts.questions : std::make_shared<RunQuestions>(), _base_dir / RUN_LOG,
+      parts.abandon ? std::move(parts.abandon) : Abandon(end_program_now));
   _ui = build_main_window_ui(*_root, *this, path_to_utf8(_default_save));
   _bind_controls();
   load_config();
@@ -181,6 +182,12 @@ void App::_bind_controls() {
       [this] { _ui.wait_check->setChecked(_values.wait_for_change.get()); });
   connect(_ui.wait_check, &QCheckBox::clicked, this, [this](bool on) {
     _values.wait_for_change.set(on);
+    save_config();
+  });
+  _values.continue_run.listen(
+      [this] { _ui.continue_check->setChecked(_values.continue_run.get()); });
+  connect(_ui.continue_check, &QCheckBox::clicked, this, [this](bool on) {
+    _values.continue_run.set(on);
     save_config();
   });
   _values.recognition.listen([this] {
@@ -290,7 +297,8 @@ Settings App::settings() const {
                   .wait_for_change = _values.wait_for_change.get(),
                   .recognition_language = _values.recognition.get()
                                               ? _values.recognition_language.get()
-                                              : std::string()};
+                                              : std::string(),
+                  .continue_run = _values.continue_run.get()};
 }
 
 void App::load_config() {
@@ -306,6 +314,7 @@ void App::load_config() {
     _values.split_order.set(s.split_order);
     _values.cover.set(s.cover_enabled);
     _values.wait_for_change.set(s.wait_for_change);
+    _values.continue_run.set(s.continue_run);
     _values.recognition.set(!s.recognition_language.empty());
     if (!s.recognition_language.empty()) _values.recognition_language.set(s.recognition_language);
     _values.input_method.set(s.input_method);

@@ -41,6 +41,8 @@ struct AppParts {
   Abandon abandon;
   // Where the capture service's warnings go for the run's box and log.
   std::shared_ptr<RunWarnings> warnings;
+  // Where the capture service's questions wait to be asked.
+  std::shared_ptr<RunQuestions> questions;
   // The folder of the settings file and the default output folder; found from the
   // executable's location by default.
   std::optional<std::filesystem::path> base_dir;
@@ -58,6 +60,7 @@ struct MainWindowValues {
   ValueHolder<bool> recognition{false};
   // Kept while recognition is off, for the session.
   ValueHolder<std::string> recognition_language{"jpn"};
+  ValueHolder<bool> continue_run{false};
 };
 
 // The main window: its controls' rules, the settings binding and the picker actions; runs go

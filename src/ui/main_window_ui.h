@@ -56,6 +56,7 @@ struct MainWindowUi {
   QCheckBox* cover_check = nullptr;
   QLineEdit* cover_entry = nullptr;
   QPushButton* cover_btn = nullptr;
+  QCheckBox* continue_check = nullptr;
   QPushButton* start_btn = nullptr;
   QProgressBar* progress = nullptr;
 };

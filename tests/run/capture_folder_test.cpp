@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::vector<std::string>{"cap_0001.png", "cap_0002.png"}},
         // A temporary file of a save that was stopped is no page.
         KeptCase{"temporary_file_is_no_page",
-                 {{"cap_0001.png", Kind::WHOLE}, {"cap_0002.png.a1b2.tmp", Kind::TORN}},
+                 {{"cap_0001.png", Kind::WHOLE}, {".cap_0002.png.a1b2.tmp", Kind::TORN}},
                  std::vector<std::string>{"cap_0001.png"}},
         KeptCase{"only_torn_pages_keep_none",
                  {{"cap_0001.png", Kind::TORN}},

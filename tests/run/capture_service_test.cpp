@@ -1116,7 +1116,7 @@ TEST_F(ContinuedRun, TornPageAndTemporaryFileAreReplacedByTheNextPage) {
   keep(s, 3);
   test_support::write_bytes(kept_folder() / "cap_0004.png",
                             test_support::read_bytes(kept_folder() / "cap_0003.png").substr(0, 50));
-  test_support::write_bytes(kept_folder() / "cap_0004.png.k3j9.tmp", "half");
+  test_support::write_bytes(kept_folder() / ".cap_0004.png.k3j9.tmp", "half");
   ASSERT_TRUE(run(s));
   EXPECT_EQ(written_names(), (std::vector<std::string>{"cap_0001.png", "cap_0002.png",
                                                        "cap_0003.png", "cap_0004.png"}));

@@ -399,50 +399,36 @@ TEST(Saving, WritesTheExampleLinesByteForByte) {
             "C:\\tool\\out,Left,1,1.0,False,右→左,False,,,click,,,,True\r\n");
 }
 
-TEST(Saving, RecognitionAddsTheWaitingFieldAndItsLanguageOnlyWhenOn) {
+// Waiting, recognition and continuing add the 14th to 16th fields only as far as the last one
+// that is on: a file written with them off is the one written before they existed.
+TEST(Saving, LaterFieldsAreWrittenOnlyUpToTheLastOneOn) {
   const TempFolder folder;
   const CsvSettingsRepository repository(folder / "config.csv");
   const std::string base = "C:\\out,Left,1,1.0,False,右→左,False,,,click,,,";
   const struct {
     bool wait;
     std::string language;
+    bool continue_run;
     std::string line;
   } cases[] = {
-      {false, "jpn", base + ",False,jpn\r\n"},
-      {true, "jpn_vert", base + ",True,jpn_vert\r\n"},
-      {false, "eng", base + ",False,eng\r\n"},
-      {false, "", base + "\r\n"},
-      {true, "", base + ",True\r\n"},
+      {false, "jpn", false, base + ",False,jpn\r\n"},
+      {true, "jpn_vert", false, base + ",True,jpn_vert\r\n"},
+      {false, "eng", false, base + ",False,eng\r\n"},
+      {false, "", false, base + "\r\n"},
+      {true, "", false, base + ",True\r\n"},
       // One that would read back as off is written as off.
-      {false, "fra", base + "\r\n"},
+      {false, "fra", false, base + "\r\n"},
+      {false, "", true, base + ",False,,True\r\n"},
+      {true, "", true, base + ",True,,True\r\n"},
+      {false, "eng", true, base + ",False,eng,True\r\n"},
+      {false, "fra", true, base + ",False,,True\r\n"},
   };
   for (const auto& c : cases) {
-    repository.save(Settings{
-        .save_dir = "C:\\out", .wait_for_change = c.wait, .recognition_language = c.language});
-    EXPECT_EQ(read_bytes(folder / "config.csv"), c.line) << c.language;
-  }
-}
-
-TEST(Saving, ContinuingAddsTheSixteenthFieldOnlyWhenOn) {
-  const TempFolder folder;
-  const CsvSettingsRepository repository(folder / "config.csv");
-  const std::string base = "C:\\out,Left,1,1.0,False,右→左,False,,,click,,,";
-  const struct {
-    Settings settings;
-    std::string line;
-  } cases[] = {
-      {Settings{.save_dir = "C:\\out", .continue_run = true}, base + ",False,,True\r\n"},
-      {Settings{.save_dir = "C:\\out", .wait_for_change = true, .continue_run = true},
-       base + ",True,,True\r\n"},
-      {Settings{.save_dir = "C:\\out", .recognition_language = "eng", .continue_run = true},
-       base + ",False,eng,True\r\n"},
-      // Off, the line is the one written before the field existed.
-      {Settings{.save_dir = "C:\\out", .recognition_language = "eng"}, base + ",False,eng\r\n"},
-      {Settings{.save_dir = "C:\\out"}, base + "\r\n"},
-  };
-  for (const auto& c : cases) {
-    repository.save(c.settings);
-    EXPECT_EQ(read_bytes(folder / "config.csv"), c.line);
+    repository.save(Settings{.save_dir = "C:\\out",
+                             .wait_for_change = c.wait,
+                             .recognition_language = c.language,
+                             .continue_run = c.continue_run});
+    EXPECT_EQ(read_bytes(folder / "config.csv"), c.line) << c.language << c.continue_run;
   }
 }
 

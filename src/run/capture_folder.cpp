@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <map>
 #include <string_view>
 #include <system_error>
@@ -34,6 +35,16 @@ std::optional<std::size_t> whole_number(std::string_view digits, std::size_t at_
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return number;
+}
+
+// The entry's name as text; "" for one that is no valid Unicode (a Windows name with a lone
+// surrogate), which is then neither a page nor a capture folder and stops nothing.
+std::string name_of(const fs::directory_entry& entry) {
+  try {
+    return path_to_utf8(entry.path().filename());
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 // The page number of a name "cap_<at least four digits>.png", or 0.
@@ -69,7 +80,7 @@ std::map<std::size_t, fs::path> numbered_pages(const fs::path& folder) {
   }
   std::map<std::size_t, fs::path> pages;
   for (const fs::directory_entry& entry : entries) {
-    const std::size_t number = page_number(path_to_utf8(entry.path().filename()));
+    const std::size_t number = page_number(name_of(entry));
     if (number > 0) pages.emplace(number, entry.path());
   }
   return pages;
@@ -116,7 +127,7 @@ std::optional<fs::path> newest_capture_folder(const fs::path& output) {
   std::error_code error;
   for (fs::directory_iterator entries(output, error), end; !error && entries != end;
        entries.increment(error)) {
-    const std::optional<FolderAge> age = folder_age(path_to_utf8(entries->path().filename()));
+    const std::optional<FolderAge> age = folder_age(name_of(*entries));
     std::error_code ignored;
     if (!age || !entries->is_directory(ignored)) continue;
     if (!newest || *age > newest->first) newest.emplace(*age, entries->path());

@@ -98,6 +98,9 @@ struct Settings {
 struct CaptureRequest {
   Settings settings;
   WindowHandle hwnd = 0;
+  // The capture folder that a run with continue_run adds to, as UTF-8; empty for the newest in
+  // save_dir. Chosen for the session, not kept in the settings.
+  std::string continue_folder;
 
   void validate() const;
 };

@@ -153,7 +153,8 @@ std::vector<fs::path> kept_pages(const fs::path& folder) {
   return in_sequence(pages, folder);
 }
 
-ContinuedFolder folder_to_continue(const fs::path& output) {
+ContinuedFolder folder_to_continue(const fs::path& output, const fs::path& chosen) {
+  if (!chosen.empty()) return ContinuedFolder{chosen, kept_pages(chosen)};
   const std::optional<fs::path> folder = newest_capture_folder(output);
   if (!folder) {
     throw InvalidValueError("続きを撮影するフォルダ (" + std::string(FOLDER_PREFIX) +

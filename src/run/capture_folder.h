@@ -37,8 +37,10 @@ struct ContinuedFolder {
   std::vector<std::filesystem::path> pages;  // kept_pages
 };
 
-// The newest capture folder in `output` and its kept pages. Throws InvalidValueError when there
-// is none.
-ContinuedFolder folder_to_continue(const std::filesystem::path& output);
+// `chosen` and its kept pages, or when it is empty the newest capture folder in `output` and
+// its. Throws InvalidValueError when there is none, FileSystemError when `chosen` cannot be
+// read.
+ContinuedFolder folder_to_continue(const std::filesystem::path& output,
+                                   const std::filesystem::path& chosen = {});
 
 }  // namespace folivex

@@ -109,7 +109,10 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   if (s.cover_enabled) check_cover(path_from_utf8(s.cover_path), s.page_width(), screen_dpi);
   // Before anything is made: a run with nothing to continue writes nothing.
   std::optional<ContinuedFolder> continued;
-  if (s.continue_run) continued = folder_to_continue(path_from_utf8(s.save_dir));
+  if (s.continue_run) {
+    continued =
+        folder_to_continue(path_from_utf8(s.save_dir), path_from_utf8(request.continue_folder));
+  }
   create_folder(path_from_utf8(s.save_dir), "保存先フォルダを作成できません");
   const CancelWatch watch = _desktop.watch_cancel([&cancel] {
     // Only the run's own signal is touched; the hook's thread does nothing else.

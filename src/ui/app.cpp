@@ -184,8 +184,13 @@ void App::_bind_controls() {
     _values.wait_for_change.set(on);
     save_config();
   });
-  _values.continue_run.listen(
-      [this] { _ui.continue_check->setChecked(_values.continue_run.get()); });
+  _values.continue_run.listen([this] {
+    if (!_values.continue_run.get()) _continue_folder.clear();
+    _ui.continue_check->setChecked(_values.continue_run.get());
+    const std::string name = path_to_utf8(path_from_utf8(_continue_folder).filename());
+    _ui.continue_check->setText(qt(name.empty() ? "続きから" : "続きから (" + name + ")"));
+  });
+  connect(_ui.continue_btn, &QPushButton::clicked, this, [this] { choose_continue_folder(); });
   connect(_ui.continue_check, &QCheckBox::clicked, this, [this](bool on) {
     _values.continue_run.set(on);
     save_config();
@@ -280,6 +285,14 @@ void App::browse_cover() {
   save_config();
 }
 
+void App::choose_continue_folder() {
+  const std::optional<std::string> folder = _dialogs->choose_folder(_root);
+  if (!folder) return;
+  _continue_folder = *folder;
+  _values.continue_run.set(true);
+  save_config();
+}
+
 Settings App::settings() const {
   return Settings{.save_dir = text_of(_ui.save_entry),
                   .key = _values.key.get(),
@@ -360,7 +373,8 @@ void App::save_config() {
 
 void App::run_process() {
   if (_picking) return;
-  _runs->start(CaptureRequest{settings(), _target_hwnd}, [this] { save_config(); });
+  _runs->start(CaptureRequest{settings(), _target_hwnd, _continue_folder},
+               [this] { save_config(); });
 }
 
 void App::stop_process() {

@@ -82,6 +82,8 @@ class App : public QObject {
   void update_split_state();
   void browse_dir();
   void browse_cover();
+  // Chooses the capture folder that 続きから adds to, for the session, and ticks it.
+  void choose_continue_folder();
 
   void load_config();
   void restore_window();
@@ -145,6 +147,8 @@ class App : public QObject {
   WindowHandle _target_hwnd = 0;
   std::string _window_title;
   std::string _window_executable;
+  // The capture folder chosen for 続きから; empty for the newest. Cleared when it is unticked.
+  std::string _continue_folder;
   bool _loading = true;
   bool _picking = false;
 };

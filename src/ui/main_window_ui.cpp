@@ -173,6 +173,10 @@ MainWindowUi build_main_window_ui(QWidget& root, QObject& owner, const std::stri
   continue_layout->setContentsMargins(5, 0, 10, 0);
   continue_layout->addStretch(1);
   continue_layout->addWidget(ui.continue_check);
+  continue_layout->addSpacing(5);
+  ui.continue_btn = new QPushButton("選択…");
+  ui.continue_btn->setFixedWidth(button_width(ui.continue_btn, 6));
+  continue_layout->addWidget(ui.continue_btn);
   grid->addWidget(continue_cell, 7, 1, 1, 3);
   QHBoxLayout* row8 = add_strip(grid, 8, true);
   ui.cover_entry = new QLineEdit;

@@ -1133,6 +1133,26 @@ TEST_F(ContinuedRun, AddsToTheNewestFolder) {
             std::vector<fs::path>{folder / "out" / "captures_20260101_120000_10" / "cap_0001.png"});
 }
 
+TEST_F(ContinuedRun, AChosenFolderIsTakenInsteadOfTheNewest) {
+  const Settings s = continued("1");
+  keep(s, 2);
+  const fs::path chosen = folder / "elsewhere" / "captures_20250101_120000_1";
+  fs::create_directories(chosen);
+  fs::copy_file(kept_folder() / "cap_0001.png", chosen / "cap_0001.png");
+  const std::map<std::string, std::string> before = folder_bytes();
+
+  ASSERT_TRUE(service.run(CaptureRequest{s, WINDOW, path_to_utf8(chosen)}, cancel, [](double) {}));
+
+  EXPECT_EQ(writer.calls.at(0).files,
+            (std::vector<fs::path>{chosen / "cap_0001.png", chosen / "cap_0002.png"}));
+  EXPECT_EQ(writer.calls.at(0).destination, folder / "out" / "cap_output.pdf");
+  EXPECT_EQ(folder_bytes(), before) << "the newest folder is left alone";
+
+  EXPECT_THROW(service.run(CaptureRequest{s, WINDOW, path_to_utf8(folder / "missing")}, cancel,
+                           [](double) {}),
+               FileSystemError);
+}
+
 TEST_F(ContinuedRun, CoverGoesBeforeEveryPage) {
   write_solid(folder / "cover.jpg", 40, 60, {200});
   Settings s = continued("1");

@@ -247,6 +247,21 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1},
         TriggerCase{"FolderChooserCancelled", [](App& a, auto&) { a.browse_dir(); }, 0},
+        TriggerCase{"ContinueFolderChosen",
+                    [](App& a, auto& d) {
+                      d.folder = "/books/captures_20260101_120000_1";
+                      a.choose_continue_folder();
+                      EXPECT_TRUE(a.ui().continue_check->isChecked());
+                      EXPECT_EQ(a.ui().continue_check->text(),
+                                "続きから (captures_20260101_120000_1)");
+                    },
+                    1},
+        TriggerCase{"ContinueFolderChooserCancelled",
+                    [](App& a, auto&) {
+                      a.choose_continue_folder();
+                      EXPECT_FALSE(a.ui().continue_check->isChecked());
+                    },
+                    0},
         TriggerCase{"CoverChosen",
                     [](App& a, auto& d) {
                       d.image = "/covers/c.png";
@@ -660,6 +675,29 @@ TEST_F(AppTest, ClosingWhileTheRunAsksAnswersNo) {
   ASSERT_TRUE(test_support::wait_until([&] { return root.isNull(); }));
   EXPECT_EQ(runner->answers, std::vector<bool>{false});
   EXPECT_TRUE(dialogs->boxes.empty());
+}
+
+// The folder chosen for 続きから goes with the runs until 続きから is unticked.
+TEST_F(AppTest, AChosenContinueFolderGoesWithTheRunsUntilUnticked) {
+  App& a = start(runnable());
+  const auto run_once = [&] {
+    runner->script({{Action::Kind::RETURN}});
+    a.run_process();
+    runner->release();
+    return test_support::wait_until([&] { return !a.running(); });
+  };
+  dialogs->folder = "/books/captures_20260101_120000_1";
+  a.choose_continue_folder();
+  ASSERT_TRUE(run_once());
+  EXPECT_EQ(runner->requests.back().continue_folder, "/books/captures_20260101_120000_1");
+  EXPECT_TRUE(runner->requests.back().settings.continue_run);
+
+  a.ui().continue_check->click();
+  a.ui().continue_check->click();
+  EXPECT_EQ(a.ui().continue_check->text(), "続きから");
+  ASSERT_TRUE(run_once());
+  EXPECT_EQ(runner->requests.back().continue_folder, "");
+  EXPECT_TRUE(runner->requests.back().settings.continue_run);
 }
 
 TEST_F(AppTest, ChangesDuringARunAreSavedButDoNotReachIt) {

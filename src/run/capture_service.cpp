@@ -1,18 +1,13 @@
 #include "run/capture_service.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/number_parser.h"
-#include "core/os_error.h"
 #include "core/paths.h"
 #include "images/image_library.h"
 #include "pdf/page_png.h"

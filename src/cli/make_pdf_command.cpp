@@ -3,8 +3,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <charconv>
-#include <map>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "recognition/book_text.h"
 #include "recognition/language_data.h"
 #include "recognition/worker_pool.h"
+#include "run/capture_folder.h"
 #include "run/capture_service.h"
 
 namespace folivex {
@@ -26,30 +25,6 @@ namespace folivex {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* PAGE_PREFIX = "cap_";
-constexpr const char* PAGE_SUFFIX = ".png";
-
-// The page number of a name "cap_<at least four digits>.png", or 0.
-std::size_t page_number(const std::string& name) {
-  const std::string_view prefix = PAGE_PREFIX, suffix = PAGE_SUFFIX;
-  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
-  const std::string_view digits(name.data() + prefix.size(),
-                                name.size() - prefix.size() - suffix.size());
-  if (digits.size() < 4 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return 0;
-  }
-  std::size_t number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return error == std::errc() && end == digits.data() + digits.size() ? number : 0;
-}
-
-std::string page_name(std::size_t number) {
-  std::string digits = std::to_string(number);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  return PAGE_PREFIX + digits + PAGE_SUFFIX;
-}
 
 // `folder` as the path of the folder itself: a trailing separator (as tab completion gives it)
 // or "." would otherwise make the folder its own parent.
@@ -104,32 +79,6 @@ MakePdfOptions parse_make_pdf_arguments(const std::vector<std::string>& argument
   }
   if (!have_folder || options.folder.empty()) throw InvalidValueError("フォルダを指定してください");
   return options;
-}
-
-std::vector<fs::path> capture_pages(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) {
-    throw FileSystemError("フォルダを開けません: " + path_to_utf8(folder) + ": " + error.message());
-  }
-  std::map<std::size_t, fs::path> pages;
-  for (const fs::directory_entry& entry : entries) {
-    const std::size_t number = page_number(path_to_utf8(entry.path().filename()));
-    if (number > 0) pages.emplace(number, entry.path());
-  }
-  if (pages.empty()) {
-    throw InvalidValueError("ページ画像 (" + page_name(1) +
-                            " …) がありません: " + path_to_utf8(folder));
-  }
-  std::vector<fs::path> files;
-  for (const auto& [number, path] : pages) {
-    if (number != files.size() + 1) {
-      throw InvalidValueError(page_name(files.size() + 1) + " がありません（ページ番号が " +
-                              page_name(number) + " まで飛んでいます）: " + path_to_utf8(folder));
-    }
-    files.push_back(path);
-  }
-  return files;
 }
 
 MakePdfCommand::MakePdfCommand(DocumentWriter& writer,

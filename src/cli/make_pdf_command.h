@@ -31,10 +31,6 @@ inline constexpr const char* MAKE_PDF_USAGE =
 // The options after "--make-pdf"; throws InvalidValueError naming the fault.
 MakePdfOptions parse_make_pdf_arguments(const std::vector<std::string>& arguments);
 
-// The capture folder's pages "cap_0001.png", "cap_0002.png", … in order. Throws Error when
-// there is none or a number is missing.
-std::vector<std::filesystem::path> capture_pages(const std::filesystem::path& folder);
-
 // Builds the PDF of a kept capture folder, with the recognised text when asked, and beside it
 // the text file. Progress and the pages without text go to `log`.
 class MakePdfCommand {

@@ -80,6 +80,9 @@ struct Settings {
   // The language that the pages' text is recognised in for a searchable PDF ("jpn",
   // "jpn_vert", "eng"); empty when there is no recognition.
   std::string recognition_language;
+  // Add the pages to the newest capture folder in save_dir, after its last whole page, instead
+  // of starting a new folder; count is then the number of pages to add.
+  bool continue_run = false;
 
   bool operator==(const Settings&) const = default;
 
@@ -95,6 +98,9 @@ struct Settings {
 struct CaptureRequest {
   Settings settings;
   WindowHandle hwnd = 0;
+  // The capture folder that a run with continue_run adds to, as UTF-8; empty for the newest in
+  // save_dir. Chosen for the session, not kept in the settings.
+  std::string continue_folder;
 
   void validate() const;
 };

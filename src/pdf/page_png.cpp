@@ -195,18 +195,61 @@ void save_page_png(const Screenshot& shot, ColumnRange columns, const std::files
   }
 }
 
-double page_png_dpi(const std::filesystem::path& path) {
+namespace {
+
+std::optional<std::vector<std::uint8_t>> file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
-  if (!in.good() && !in.eof()) {
-    throw FileSystemError(cannot_open_image(path, "ファイルを読み込めません"));
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) return std::nullopt;
+  return bytes;
+}
+
+// The compressed pixels, which an encoder that is given the same pixels writes the same.
+std::vector<std::uint8_t> idat_data(std::span<const std::uint8_t> png, const PngLayout& layout) {
+  std::vector<std::uint8_t> data;
+  for (const ByteRange& range : layout.idat) {
+    const auto part = png.subspan(range.offset, range.length);
+    data.insert(data.end(), part.begin(), part.end());
   }
+  return data;
+}
+
+}  // namespace
+
+double page_png_dpi(const std::filesystem::path& path) {
+  const std::optional<std::vector<std::uint8_t>> bytes = file_bytes(path);
+  if (!bytes) throw FileSystemError(cannot_open_image(path, "ファイルを読み込めません"));
   try {
-    const PngLayout layout = walk_png(bytes, ChunkCheck::LAYOUT);
+    const PngLayout layout = walk_png(*bytes, ChunkCheck::LAYOUT);
     return layout.pixels_per_metre ? dots_per_inch(*layout.pixels_per_metre) : DEFAULT_SCREEN_DPI;
   } catch (const MalformedPng& error) {
     throw FileSystemError(cannot_open_image(path, error.what()));
+  }
+}
+
+bool whole_page_png(const std::filesystem::path& path) {
+  const std::optional<std::vector<std::uint8_t>> bytes = file_bytes(path);
+  if (!bytes) return false;
+  try {
+    walk_png(*bytes, ChunkCheck::CRC);
+    return true;
+  } catch (const MalformedPng&) {
+    return false;
+  }
+}
+
+bool page_png_shows(const std::filesystem::path& path, const Screenshot& shot,
+                    ColumnRange columns) {
+  const std::optional<std::vector<std::uint8_t>> bytes = file_bytes(path);
+  if (!bytes) return false;
+  const std::vector<std::uint8_t> page = encode_page_png(shot, columns, DEFAULT_SCREEN_DPI);
+  try {
+    const PngLayout kept = walk_png(*bytes, ChunkCheck::LAYOUT);
+    const PngLayout shown = walk_png(page, ChunkCheck::LAYOUT);
+    return kept.header == shown.header && idat_data(*bytes, kept) == idat_data(page, shown);
+  } catch (const MalformedPng&) {
+    return false;
   }
 }
 

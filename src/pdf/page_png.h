@@ -24,9 +24,9 @@ std::vector<std::uint8_t> encode_page_png(const Screenshot& shot, ColumnRange co
                                           double screen_dpi);
 
 // Writes that PNG to a temporary file beside `path` and renames it to `path`, so that a page
-// file is whole or absent even when the process is killed while writing. The folder must be
-// one that no earlier, killed write used (a run's new capture folder): its leftovers are not
-// looked for. Throws FileSystemError.
+// file is whole or absent even when the process is killed while writing. What earlier, killed
+// writes left in the folder is not looked for: listing it for every page costs time, and a
+// leftover is no page file, also in a continued run's folder. Throws FileSystemError.
 void save_page_png(const Screenshot& shot, ColumnRange columns, const std::filesystem::path& path,
                    double screen_dpi);
 
@@ -34,5 +34,13 @@ void save_page_png(const Screenshot& shot, ColumnRange columns, const std::files
 // gives no unit). A whole number of pixels per inch comes back exactly as it was written.
 // Throws FileSystemError naming the file when it cannot be read as a PNG.
 double page_png_dpi(const std::filesystem::path& path);
+
+// Whether the file is a whole PNG, every chunk there with its checksum, to its end: not one cut
+// short or damaged after it was written. False also when it cannot be read.
+bool whole_page_png(const std::filesystem::path& path);
+
+// Whether the PNG file holds the pixels of `columns` of `shot` as save_page_png writes them,
+// whatever density it gives. False when it cannot be read.
+bool page_png_shows(const std::filesystem::path& path, const Screenshot& shot, ColumnRange columns);
 
 }  // namespace folivex

@@ -1,22 +1,18 @@
 #include "run/capture_service.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/number_parser.h"
-#include "core/os_error.h"
 #include "core/paths.h"
 #include "images/image_library.h"
 #include "pdf/page_png.h"
 #include "recognition/book_text.h"
+#include "run/capture_folder.h"
 #include "run/shot_saver.h"
 #include "run/turn_watch.h"
 
@@ -29,19 +25,9 @@ constexpr const char* BLANK_FIRST_PAGE_CAUSES =
 
 namespace fs = std::filesystem;
 
-// A folder named by the local time that did not exist before, even for two runs in a second.
-fs::path create_capture_folder(const fs::path& output) {
-  const std::string prefix =
-      "captures_" + QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss_").toStdString();
-  std::error_code error;
-  for (int suffix = 1; suffix <= 10'000; ++suffix) {
-    const fs::path folder = output / path_from_utf8(prefix + std::to_string(suffix));
-    if (fs::create_directory(folder, error)) return folder;
-    if (error) break;
-  }
-  throw FileSystemError("撮影フォルダを作成できません: " + path_to_utf8(output) +
-                        (error ? ": " + os_error_message(error) : ""));
-}
+constexpr const char* UNMOVED_QUESTION_START = "表示中のページは前回最後に撮影したページ (";
+constexpr const char* UNMOVED_QUESTION_END =
+    ") と同じです。本のページが進んでいない可能性があります。このまま撮影を続けますか？";
 
 // Reported densities outside this range come from screens that misreport their size.
 constexpr double MIN_SCREEN_DPI = 30.0;
@@ -57,12 +43,6 @@ std::vector<ColumnRange> page_columns(int width, const Settings& s) {
   if (!s.split) return {ColumnRange{0, width}};
   const auto halves = CaptureService::split_columns(width, s.split_order);
   return {halves.begin(), halves.end()};
-}
-
-std::string page_file_name(std::size_t number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "cap_%04zu.png", number);
-  return name;
 }
 
 // The page files of one shot `width` pixels wide: the next names, as far as `count` reaches,
@@ -103,7 +83,7 @@ bool reads_right_to_left(const Settings& s) {
 
 CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, double settle_seconds,
                                Clock& clock, Warn warn, RunRecognition* recognition, Status status,
-                               const WallClock& wall_clock)
+                               const WallClock& wall_clock, Ask ask)
     : _desktop(desktop),
       _pdf_writer(pdf_writer),
       _settle_seconds(settle_seconds),
@@ -111,7 +91,8 @@ CaptureService::CaptureService(Desktop& desktop, DocumentWriter& pdf_writer, dou
       _warn(std::move(warn)),
       _recognition(recognition),
       _status(std::move(status)),
-      _wall_clock(wall_clock) {}
+      _wall_clock(wall_clock),
+      _ask(std::move(ask)) {}
 
 std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
                                                  CancelSignal& cancel, const Progress& progress) {
@@ -121,6 +102,12 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   const double screen_dpi = page_dpi(_desktop.screen_dpi(*s.coords));
   // A cover that cannot be used fails now, not after the whole book.
   if (s.cover_enabled) check_cover(path_from_utf8(s.cover_path), s.page_width(), screen_dpi);
+  // Before anything is made: a run with nothing to continue writes nothing.
+  std::optional<ContinuedFolder> continued;
+  if (s.continue_run) {
+    continued =
+        folder_to_continue(path_from_utf8(s.save_dir), path_from_utf8(request.continue_folder));
+  }
   create_folder(path_from_utf8(s.save_dir), "保存先フォルダを作成できません");
   const CancelWatch watch = _desktop.watch_cancel([&cancel] {
     // Only the run's own signal is touched; the hook's thread does nothing else.
@@ -134,7 +121,7 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   };
   std::optional<CaptureResult> result;
   try {
-    result = _run_watched(request, screen_dpi, cancel, progress, warnings);
+    result = _run_watched(request, screen_dpi, std::move(continued), cancel, progress, warnings);
   } catch (...) {
     _desktop.unwatch_cancel(watch);
     tell();
@@ -145,10 +132,9 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   return result;
 }
 
-std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& request,
-                                                          double screen_dpi, CancelSignal& cancel,
-                                                          const Progress& progress,
-                                                          std::vector<std::string>& warnings) {
+std::optional<CaptureResult> CaptureService::_run_watched(
+    const CaptureRequest& request, double screen_dpi, std::optional<ContinuedFolder> continued,
+    CancelSignal& cancel, const Progress& progress, std::vector<std::string>& warnings) {
   const Settings& s = request.settings;
   const fs::path output = path_from_utf8(s.save_dir);
   RunRecognition* recognition = _begin_recognition(s.recognition_language);
@@ -159,11 +145,18 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   TurnWatch turns(_desktop, _clock, cancel, request.hwnd, TurnWatch::FIRST_SETTLE_SECONDS);
   _desktop.activate(request.hwnd);
   if (turns.pause(_settle_seconds)) return std::nullopt;
+  if (continued && !continued->pages.empty() &&
+      !_moved_on(request, continued->pages.back(), turns)) {
+    return std::nullopt;
+  }
 
-  const fs::path capture_folder = create_capture_folder(output);
-  const auto count = static_cast<std::size_t>(parse_integer(s.count));
+  const fs::path capture_folder = continued ? continued->folder : create_capture_folder(output);
+  // The kept pages come first; the new ones are numbered after them.
+  std::vector<fs::path> pages = continued ? std::move(continued->pages) : std::vector<fs::path>{};
+  const auto added = static_cast<std::size_t>(parse_integer(s.count));
+  const std::size_t count = pages.size() + added;
   const double interval = parse_real(s.interval);
-  const std::size_t shots = s.split ? (count + 1) / 2 : count;
+  const std::size_t shots = s.split ? (added + 1) / 2 : added;
 
   // A shot's pages are written while the page turns and the next one is awaited; the run
   // catches up with the writing before it reports progress or gives up. Each page is
@@ -174,12 +167,13 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
       recognition->page_saved(page, screen_dpi);
     };
   }
+  // Kept pages are recognised again, as if this run had taken them.
+  if (recognise) std::for_each(pages.begin(), pages.end(), recognise);
   ShotSaver saver(screen_dpi, std::move(recognise));
   const auto shot_saved = [&](std::size_t index) {
     saver.finish();
     progress(static_cast<double>(index + 1) / static_cast<double>(shots) * 100.0);
   };
-  std::vector<fs::path> pages;
   std::shared_ptr<const Screenshot> previous;  // the shot before, for repeats
   std::optional<Screenshot> waited;            // waiting for changes: the next shot, already taken
   bool unsettled = false;
@@ -283,6 +277,25 @@ std::optional<CaptureResult> CaptureService::_run_watched(const CaptureRequest& 
   if (std::optional<std::string> failure = text_file.publish(*pdf)) warnings.push_back(*failure);
   result.pdf = std::move(*pdf);
   return result;
+}
+
+bool CaptureService::_moved_on(const CaptureRequest& request, const fs::path& last_page,
+                               TurnWatch& turns) {
+  const Settings& s = request.settings;
+  const Screenshot shot = turns.shoot(*s.coords);
+  // Either half of a spread: the last shot may have given its first page alone.
+  const std::vector<ColumnRange> columns = page_columns(shot.width, s);
+  if (std::none_of(columns.begin(), columns.end(), [&](const ColumnRange& page) {
+        return page_png_shows(last_page, shot, page);
+      })) {
+    return true;
+  }
+  const std::string question =
+      UNMOVED_QUESTION_START + path_to_utf8(last_page.filename()) + UNMOVED_QUESTION_END;
+  if (!_ask || !_ask(question)) return false;
+  // The question took the window's place in front.
+  _desktop.activate(request.hwnd);
+  return !turns.pause(_settle_seconds);
 }
 
 RunRecognition* CaptureService::_begin_recognition(const std::string& language) {

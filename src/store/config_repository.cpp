@@ -120,6 +120,7 @@ Settings parse_settings(std::string_view text) {
       .window_executable = text_at(12, ""),
       .wait_for_change = f.size() > 13 && f[13] == TRUE_TEXT,
       .recognition_language = f.size() > 14 && is_language(f[14]) ? f[14] : "",
+      .continue_run = f.size() > 15 && f[15] == TRUE_TEXT,
   };
 }
 
@@ -153,14 +154,14 @@ std::vector<std::string> settings_fields(const Settings& s) {
     }
   }
   std::vector<std::string> record(fields.begin(), fields.end());
-  // Only when on, so that a file written with these off is what readers of 13 fields expect.
-  // A language that would read back as off is written as off.
-  if (is_language(s.recognition_language)) {
-    record.emplace_back(s.wait_for_change ? TRUE_TEXT : FALSE_TEXT);
-    record.push_back(s.recognition_language);
-  } else if (s.wait_for_change) {
-    record.emplace_back(TRUE_TEXT);
-  }
+  // Only as many as the last one that is on, so that a file written with these off is what
+  // readers of 13 fields expect. A language that would read back as off is written as off.
+  const bool language = is_language(s.recognition_language);
+  const std::size_t optional = s.continue_run ? 3 : language ? 2 : s.wait_for_change ? 1 : 0;
+  const std::array<std::string, 3> optional_fields{s.wait_for_change ? TRUE_TEXT : FALSE_TEXT,
+                                                   language ? s.recognition_language : "",
+                                                   TRUE_TEXT};
+  record.insert(record.end(), optional_fields.begin(), optional_fields.begin() + optional);
   return record;
 }
 

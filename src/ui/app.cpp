@@ -102,7 +102,8 @@ App::App(AppParts parts)
       parts.make_desktop ? std::move(parts.make_desktop)
                          : [] { return std::make_unique<WindowsDesktop>(); },
       _dialogs, _root, parts.warnings ? parts.warnings : std::make_shared<RunWarnings>(),
-      _base_dir / RUN_LOG, parts.abandon ? std::move(parts.abandon) : Abandon(end_program_now));
+      parts.questions ? parts.questions : std::make_shared<RunQuestions>(), _base_dir / RUN_LOG,
+      parts.abandon ? std::move(parts.abandon) : Abandon(end_program_now));
   _ui = build_main_window_ui(*_root, *this, path_to_utf8(_default_save));
   _bind_controls();
   load_config();
@@ -181,6 +182,17 @@ void App::_bind_controls() {
       [this] { _ui.wait_check->setChecked(_values.wait_for_change.get()); });
   connect(_ui.wait_check, &QCheckBox::clicked, this, [this](bool on) {
     _values.wait_for_change.set(on);
+    save_config();
+  });
+  _values.continue_run.listen([this] {
+    if (!_values.continue_run.get()) _continue_folder.clear();
+    _ui.continue_check->setChecked(_values.continue_run.get());
+    const std::string name = path_to_utf8(path_from_utf8(_continue_folder).filename());
+    _ui.continue_check->setText(qt(name.empty() ? "続きから" : "続きから (" + name + ")"));
+  });
+  connect(_ui.continue_btn, &QPushButton::clicked, this, [this] { choose_continue_folder(); });
+  connect(_ui.continue_check, &QCheckBox::clicked, this, [this](bool on) {
+    _values.continue_run.set(on);
     save_config();
   });
   _values.recognition.listen([this] {
@@ -273,6 +285,14 @@ void App::browse_cover() {
   save_config();
 }
 
+void App::choose_continue_folder() {
+  const std::optional<std::string> folder = _dialogs->choose_folder(_root);
+  if (!folder) return;
+  _continue_folder = *folder;
+  _values.continue_run.set(true);
+  save_config();
+}
+
 Settings App::settings() const {
   return Settings{.save_dir = text_of(_ui.save_entry),
                   .key = _values.key.get(),
@@ -290,7 +310,8 @@ Settings App::settings() const {
                   .wait_for_change = _values.wait_for_change.get(),
                   .recognition_language = _values.recognition.get()
                                               ? _values.recognition_language.get()
-                                              : std::string()};
+                                              : std::string(),
+                  .continue_run = _values.continue_run.get()};
 }
 
 void App::load_config() {
@@ -306,6 +327,7 @@ void App::load_config() {
     _values.split_order.set(s.split_order);
     _values.cover.set(s.cover_enabled);
     _values.wait_for_change.set(s.wait_for_change);
+    _values.continue_run.set(s.continue_run);
     _values.recognition.set(!s.recognition_language.empty());
     if (!s.recognition_language.empty()) _values.recognition_language.set(s.recognition_language);
     _values.input_method.set(s.input_method);
@@ -351,7 +373,8 @@ void App::save_config() {
 
 void App::run_process() {
   if (_picking) return;
-  _runs->start(CaptureRequest{settings(), _target_hwnd}, [this] { save_config(); });
+  _runs->start(CaptureRequest{settings(), _target_hwnd, _continue_folder},
+               [this] { save_config(); });
 }
 
 void App::stop_process() {

@@ -41,6 +41,8 @@ struct AppParts {
   Abandon abandon;
   // Where the capture service's warnings go for the run's box and log.
   std::shared_ptr<RunWarnings> warnings;
+  // Where the capture service's questions wait to be asked.
+  std::shared_ptr<RunQuestions> questions;
   // The folder of the settings file and the default output folder; found from the
   // executable's location by default.
   std::optional<std::filesystem::path> base_dir;
@@ -58,6 +60,7 @@ struct MainWindowValues {
   ValueHolder<bool> recognition{false};
   // Kept while recognition is off, for the session.
   ValueHolder<std::string> recognition_language{"jpn"};
+  ValueHolder<bool> continue_run{false};
 };
 
 // The main window: its controls' rules, the settings binding and the picker actions; runs go
@@ -79,6 +82,8 @@ class App : public QObject {
   void update_split_state();
   void browse_dir();
   void browse_cover();
+  // Chooses the capture folder that 続きから adds to, for the session, and ticks it.
+  void choose_continue_folder();
 
   void load_config();
   void restore_window();
@@ -142,6 +147,8 @@ class App : public QObject {
   WindowHandle _target_hwnd = 0;
   std::string _window_title;
   std::string _window_executable;
+  // The capture folder chosen for 続きから; empty for the newest. Cleared when it is unticked.
+  std::string _continue_folder;
   bool _loading = true;
   bool _picking = false;
 };

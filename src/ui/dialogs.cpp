@@ -49,6 +49,15 @@ void QtDialogs::information(QWidget* parent, const std::string& title, const std
   show_box(QMessageBox::Information, parent, title, text);
 }
 
+bool QtDialogs::question(QWidget* parent, const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::Warning, qt(title), qt(text), QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 CompletionChoice QtDialogs::completion(QWidget* parent, const CompletionBox& completion) {
   QMessageBox box(QMessageBox::Information, qt(completion.title), qt(completion.text),
                   QMessageBox::NoButton, parent);

@@ -27,6 +27,9 @@ class Dialogs {
   virtual void error(QWidget* parent, const std::string& title, const std::string& text) = 0;
   virtual void warning(QWidget* parent, const std::string& title, const std::string& text) = 0;
   virtual void information(QWidget* parent, const std::string& title, const std::string& text) = 0;
+  // A warning with the buttons Yes and No; true for Yes. No is the default and what closing it
+  // gives.
+  virtual bool question(QWidget* parent, const std::string& title, const std::string& text) = 0;
   // An information box with the buttons "PDFを開く", "フォルダを開く" and OK.
   virtual CompletionChoice completion(QWidget* parent, const CompletionBox& box) = 0;
   // Opens a file or folder as the desktop does (its default application, the file manager);
@@ -43,6 +46,7 @@ class QtDialogs : public Dialogs {
   void error(QWidget* parent, const std::string& title, const std::string& text) override;
   void warning(QWidget* parent, const std::string& title, const std::string& text) override;
   void information(QWidget* parent, const std::string& title, const std::string& text) override;
+  bool question(QWidget* parent, const std::string& title, const std::string& text) override;
   CompletionChoice completion(QWidget* parent, const CompletionBox& box) override;
   bool open_path(const std::string& path) override;
   std::optional<std::string> choose_folder(QWidget* parent) override;

@@ -166,6 +166,18 @@ MainWindowUi build_main_window_ui(QWidget& root, QObject& owner, const std::stri
   // Rows 7 and 8: cover.
   ui.cover_check = new QCheckBox("表紙画像");
   add_padded(grid, ui.cover_check, 7, 0, 1, QMargins(5, 0, 5, 0), false);
+  // Continuing a stopped run, right-aligned under the other options of the run.
+  ui.continue_check = new QCheckBox("続きから");
+  auto* continue_cell = new QWidget;
+  auto* continue_layout = new QHBoxLayout(continue_cell);
+  continue_layout->setContentsMargins(5, 0, 10, 0);
+  continue_layout->addStretch(1);
+  continue_layout->addWidget(ui.continue_check);
+  continue_layout->addSpacing(5);
+  ui.continue_btn = new QPushButton("選択…");
+  ui.continue_btn->setFixedWidth(button_width(ui.continue_btn, 6));
+  continue_layout->addWidget(ui.continue_btn);
+  grid->addWidget(continue_cell, 7, 1, 1, 3);
   QHBoxLayout* row8 = add_strip(grid, 8, true);
   ui.cover_entry = new QLineEdit;
   ui.cover_entry->setEnabled(false);

@@ -56,6 +56,9 @@ struct MainWindowUi {
   QCheckBox* cover_check = nullptr;
   QLineEdit* cover_entry = nullptr;
   QPushButton* cover_btn = nullptr;
+  QCheckBox* continue_check = nullptr;
+  // Chooses the capture folder to continue instead of the newest.
+  QPushButton* continue_btn = nullptr;
   QPushButton* start_btn = nullptr;
   QProgressBar* progress = nullptr;
 };

@@ -66,13 +66,15 @@ void end_program_now() {
 
 RunController::RunController(std::shared_ptr<CaptureRunner> service, DesktopFactory make_desktop,
                              std::shared_ptr<Dialogs> dialogs, QPointer<QWidget> parent,
-                             std::shared_ptr<RunWarnings> warnings, std::filesystem::path run_log,
+                             std::shared_ptr<RunWarnings> warnings,
+                             std::shared_ptr<RunQuestions> questions, std::filesystem::path run_log,
                              Abandon abandon)
     : _service(std::move(service)),
       _make_desktop(std::move(make_desktop)),
       _dialogs(std::move(dialogs)),
       _parent(std::move(parent)),
       _warnings(std::move(warnings)),
+      _questions(std::move(questions)),
       _run_log(std::move(run_log)),
       _abandon(std::move(abandon)) {
   QTimer::singleShot(POLL_MS, this, [this] { _poll_events(); });
@@ -80,6 +82,7 @@ RunController::RunController(std::shared_ptr<CaptureRunner> service, DesktopFact
 
 RunController::~RunController() {
   if (_run) _run->cancel->set();
+  _questions->close();
   if (_worker.joinable()) _worker.join();
 }
 
@@ -100,7 +103,9 @@ void RunController::_make_service() {
       _recognition.get(),
       [this](const std::string& status) {
         _events.post(RunEvent{.kind = RunEvent::Kind::STATUS, .message = status});
-      });
+      },
+      system_wall_clock(),
+      [questions = _questions](const std::string& question) { return questions->ask(question); });
 }
 
 bool RunController::start(const CaptureRequest& request, const std::function<void()>& accepted) {
@@ -157,6 +162,7 @@ void RunController::close(std::function<void()> when_idle) {
   if (!_closing) _closed_for.start();
   _closing = true;
   _when_idle = std::move(when_idle);
+  _questions->close();
   cancel();
 }
 
@@ -165,6 +171,10 @@ bool RunController::_worker_alive() const {
 }
 
 void RunController::_poll_events() {
+  // The worker waits for the answer; its events wait behind the box.
+  if (std::optional<std::string> question = _questions->waiting()) {
+    _questions->answer(!_closing && _dialogs->question(_parent, "確認", *question));
+  }
   while (std::optional<RunEvent> event = _events.take()) {
     if (event->kind == RunEvent::Kind::PROGRESS) {
       Q_EMIT progress_changed(event->percent);

@@ -12,6 +12,7 @@
 #include "core/paths.h"
 #include "pdf/page_png.h"
 #include "recognition/page_text.h"
+#include "run/capture_folder.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 

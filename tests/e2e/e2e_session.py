@@ -310,14 +310,17 @@ def picture_app_folder(work):
     return os.path.join(work, "Folivex") if os.path.lexists(neutral) else neutral
 
 
-def settings_record(case, folivex_output, viewer, wait=False, recognition=""):
-    """The settings file's fields; `recognition` (jpn, jpn_vert or eng) ticks 文字認識."""
+def settings_record(case, folivex_output, viewer, wait=False, recognition="", continue_run=False):
+    """The settings file's fields; `recognition` (jpn, jpn_vert or eng) ticks 文字認識,
+    `continue_run` 続きから."""
     left, top, right, bottom = viewer.rect
     click_point = f"{(left + right) // 2},{(top + bottom) // 2}" if case.method == "click" else ""
     record = [folivex_output, case.key, str(case.count), case.interval,
               "True" if case.split_order else "False", case.split_order or "右→左",
               "False", "", f"{left},{top},{right},{bottom}", case.method, click_point,
               viewer.title, viewer.executable]
+    if continue_run:
+        return record + ["True" if wait else "False", recognition, "True"]
     if recognition:
         return record + ["True" if wait else "False", recognition]
     return record + (["True"] if wait else [])

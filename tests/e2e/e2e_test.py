@@ -52,6 +52,7 @@ from e2e_session import (  # noqa: E402 (beside this file, after the setting abo
     run_to_box,
     settings_record,
     wait_for,
+    windows_named,
 )
 
 # The recognition fixtures and measures, beside the command line's tests.
@@ -167,6 +168,63 @@ def run_case(binary, case, work):
             check_pages([os.path.join(folder, "cap_0001.png")], expected, "page file")
             if case.stop == "close_viewer" and FOCUS_LOST_MESSAGE not in folivex.log():
                 raise Failure(f'the error was not "{FOCUS_LOST_MESSAGE}"')
+        folivex.close()
+
+
+def folder_bytes(folder):
+    files = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+def run_continue(binary, work):
+    """A run stopped with Esc after its first page is continued from a second program started
+    with 続きから ticked: first while the viewer shows that page again, which asks, and is
+    answered No; then once the book has moved on, which adds the pages after it."""
+    book = make_book(os.path.join(work, "book"), 5, PAGE_SIZE)
+    expected = pages_of_run(book, Case(count=5))
+    output = os.path.join(work, "app", "pdfOutput")
+    pdf = os.path.join(output, "cap_output.pdf")
+    second = Image.open(book[1]).convert("RGB")
+    with Viewer(book, "Right", work) as viewer:
+        stopped = Case(count=3, interval="60", stop="escape")
+        with Folivex(binary, os.path.join(work, "app"),
+                     settings_record(stopped, output, viewer)) as folivex:
+            run_to_box(folivex, viewer, "escape", ("the first page turn",
+                                                   lambda: viewer.shows(second)), timeout=30)
+            folivex.close()
+    folder = capture_folder(output)
+    expect_names(folder, 1)
+    kept = folder_bytes(folder)
+
+    # feh, which had the focus, ended on that Esc too; again it shows the page kept last.
+    with (Viewer(book, "Right", work) as viewer,
+          Folivex(binary, os.path.join(work, "app-continued"),
+                  settings_record(Case(count=4), output, viewer, continue_run=True)) as folivex):
+        folivex.click_start()
+        question = wait_for("the question", lambda: windows_named("^確認$"), 30)[0]
+        folivex.close_box(question)  # Return: the default button, No
+        box, title = folivex.wait_for_box(timeout=30)
+        folivex.close_box(box)
+        if title != "中断":
+            raise Failure(f'No ended the run with the box "{title}" instead of "中断"')
+        if folder_bytes(folder) != kept or os.path.exists(pdf):
+            raise Failure("the run answered No changed the capture folder or wrote the PDF")
+
+        run("xdotool", "windowactivate", "--sync", viewer.window)
+        run("xdotool", "key", "Right")
+        wait_for("the viewer to turn a page", lambda: viewer.shows(second))
+        run_to_box(folivex, viewer, "", None, timeout=60)
+        if capture_folder(output) != folder:
+            raise Failure("the continued run made another capture folder")
+        expect_names(folder, 5)
+        if folder_bytes(folder)["cap_0001.png"] != kept["cap_0001.png"]:
+            raise Failure("the kept page was written again")
+        check_pages([os.path.join(folder, name) for name in page_files(folder)], expected,
+                     "page file")
+        check_pdf(pdf, expected, work)
         folivex.close()
 
 
@@ -410,6 +468,8 @@ def main():
     if len(args) in (3, 4) and args[1] == "--screenshots":
         viewer = os.path.abspath(args[3]) if len(args) == 4 else None
         task = lambda work: save_screenshots(os.path.abspath(args[0]), args[2], work, viewer)
+    elif args[1:] == ["continue"]:
+        task = lambda work: run_continue(os.path.abspath(args[0]), work)
     elif args[1:] == ["cover_without_image_module"]:
         task = lambda work: run_cover_without_image_module(os.path.abspath(args[0]), work)
     elif len(args) == 2 and args[1] in CASES:
@@ -422,7 +482,7 @@ def main():
                                             VIEWER_CASES[args[1]], work)
     else:
         sys.exit(f"usage: {sys.argv[0]} FOLIVEX {{{'|'.join([*CASES, *RECOGNITION_CASES])}"
-                 f"|cover_without_image_module|--screenshots DIR [VIEWER]}}\n"
+                 f"|continue|cover_without_image_module|--screenshots DIR [VIEWER]}}\n"
                  f"       {sys.argv[0]} FOLIVEX {{{'|'.join(VIEWER_CASES)}}} PAGE_VIEWER")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))  # run the clean-ups on a time-out
     work = tempfile.mkdtemp(prefix="folivex-e2e.")

@@ -9,9 +9,12 @@
 #include "core/replacement_file.h"
 #include "fake_desktop.h"
 #include "images/image_library.h"
+#include "pdf/page_png.h"
 #include "recognition/page_text.h"
+#include "run/capture_folder.h"
 #include "run/capture_service.h"
 #include "support/temp_folder.h"
+#include "support/test_images.h"
 #include "support/vips_images.h"
 
 namespace folivex {
@@ -158,6 +161,25 @@ TEST_F(RecognisingRun, RecognisesEachPageOnceSavedThenWritesTheTextWithThePdf) {
   ASSERT_EQ(writer.calls.size(), 1u);
   EXPECT_THAT(texts_of(writer.calls[0]),
               ElementsAre("cap_0001.png", "cap_0002.png", "cap_0003.png"));
+  EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output.txt"),
+            "cap_0001.png\n\fcap_0002.png\n\fcap_0003.png\n");
+}
+
+// A continued run recognises the pages it keeps too: the text file holds the whole book.
+TEST_F(RecognisingRun, AContinuedRunRecognisesTheKeptPagesFirst) {
+  const fs::path kept = folder / "out" / "captures_20260101_120000_1";
+  fs::create_directories(kept);
+  for (int page = 1; page <= 2; ++page) {
+    save_page_png(test_support::patterned_screenshot(6, 4, 100 + page), ColumnRange{0, 6},
+                  kept / page_file_name(std::size_t(page)), 96.0);
+  }
+  Settings s = settings("1");
+  s.continue_run = true;
+
+  ASSERT_TRUE(run(s));
+
+  EXPECT_THAT(calls, ElementsAre("begin jpn", "page cap_0001.png 96", "page cap_0002.png 96",
+                                 "page cap_0003.png 96", "pages_taken", "finish", "end"));
   EXPECT_EQ(test_support::read_bytes(folder / "out" / "cap_output.txt"),
             "cap_0001.png\n\fcap_0002.png\n\fcap_0003.png\n");
 }

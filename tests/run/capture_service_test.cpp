@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <regex>
 
 #include "core/errors.h"
@@ -14,6 +15,7 @@
 #include "fake_desktop.h"
 #include "images/image_library.h"
 #include "images/module_loader.h"
+#include "run/capture_folder.h"
 #include "run/turn_watch.h"
 #include "support/expect_throw.h"
 #include "support/temp_folder.h"
@@ -80,8 +82,20 @@ class CaptureRun : public ::testing::Test {
   FakeDesktop desktop;
   FakeDocumentWriter writer;
   std::vector<std::string> warnings;
-  CaptureService service{desktop, writer, 0.0, steady_clock(),
-                         [this](const std::string& text) { warnings.push_back(text); }};
+  std::vector<std::string> questions;
+  bool answer = false;
+  CaptureService service{desktop,
+                         writer,
+                         0.0,
+                         steady_clock(),
+                         [this](const std::string& text) { warnings.push_back(text); },
+                         nullptr,
+                         {},
+                         system_wall_clock(),
+                         [this](const std::string& question) {
+                           questions.push_back(question);
+                           return answer;
+                         }};
   CancelSignal cancel;
   std::vector<double> progress;
 };
@@ -989,6 +1003,246 @@ TEST(PrepareCoverFailure, ACoverTooTallForAnyPageIsRefused) {
 }
 
 // The right half is the wider one of an odd width, whichever goes first.
+// Continuing: a stopped run's folder, whose pages come from shots of seeds 100, 101, … (the
+// desktop's own shots count from 0), is added to.
+class ContinuedRun : public CaptureRun {
+ protected:
+  static constexpr int KEPT_SEED = 100;
+  static constexpr const char* KEPT_FOLDER = "captures_20260101_120000_1";
+
+  Settings continued(const std::string& count, bool split = false) const {
+    Settings s = settings(count, split ? 12 : 6);
+    s.split = split;
+    s.continue_run = true;
+    return s;
+  }
+  fs::path kept_folder() const { return folder / "out" / KEPT_FOLDER; }
+
+  // Keeps `pages` pages as a run of `s` leaves them: split runs two a shot.
+  void keep(const Settings& s, std::size_t pages) {
+    fs::create_directories(kept_folder());
+    const int width = int(s.coords->width());
+    for (std::size_t page = 0; page < pages; ++page) {
+      const std::size_t shot = s.split ? page / 2 : page;
+      const std::size_t half = s.split ? page % 2 : 0;
+      const Screenshot picture = kept_shot(width, shot);
+      const ColumnRange columns = s.split
+                                      ? CaptureService::split_columns(width, s.split_order)[half]
+                                      : ColumnRange{0, width};
+      save_page_png(picture, columns, kept_folder() / page_file_name(page + 1), 96.0);
+    }
+  }
+  Screenshot kept_shot(int width, std::size_t shot) const {
+    return test_support::patterned_screenshot(width, 4, KEPT_SEED + int(shot));
+  }
+
+  std::map<std::string, std::string> folder_bytes() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "out")) {
+      files[entry.path().lexically_relative(folder / "out").generic_string()] =
+          entry.is_directory() ? "<folder>" : test_support::read_bytes(entry.path());
+    }
+    return files;
+  }
+  std::vector<std::string> written_names() const {
+    std::vector<std::string> names;
+    for (const fs::path& file : writer.calls.at(0).files) {
+      EXPECT_EQ(file.parent_path(), kept_folder());
+      names.push_back(file.filename().string());
+    }
+    return names;
+  }
+};
+
+struct ContinueCase {
+  std::string name;
+  bool split;
+  std::size_t kept;
+  std::string count;
+  // The pages added: which desktop shot and which half of it (0 for whole pages).
+  std::vector<std::pair<int, int>> added;
+};
+
+void PrintTo(const ContinueCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ContinuedRunPages : public ContinuedRun,
+                          public ::testing::WithParamInterface<ContinueCase> {};
+
+TEST_P(ContinuedRunPages, NumberAfterTheKeptPagesWhichStayAsTheyWere) {
+  const ContinueCase& c = GetParam();
+  const Settings s = continued(c.count, c.split);
+  keep(s, c.kept);
+  const std::map<std::string, std::string> before = folder_bytes();
+
+  const std::optional<CaptureResult> result = run_full(s);
+
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->pages, c.kept + c.added.size());
+  EXPECT_EQ(capture_folders(), std::vector<fs::path>{kept_folder()});
+  std::vector<std::string> expected;
+  for (std::size_t page = 1; page <= c.kept + c.added.size(); ++page) {
+    expected.push_back(page_file_name(page));
+  }
+  EXPECT_EQ(written_names(), expected);
+  const std::map<std::string, std::string> after = folder_bytes();
+  for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name;
+  const int width = int(s.coords->width());
+  for (std::size_t i = 0; i < c.added.size(); ++i) {
+    const auto [shot, half] = c.added[i];
+    const ColumnRange columns =
+        c.split ? CaptureService::split_columns(width, s.split_order)[half] : ColumnRange{0, width};
+    EXPECT_TRUE(page_png_shows(kept_folder() / page_file_name(c.kept + i + 1),
+                               test_support::patterned_screenshot(width, 4, shot), columns))
+        << i;
+  }
+  EXPECT_TRUE(questions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContinuedRunPages,
+    ::testing::Values(
+        // The first capture looks whether the book moved on; the pages come from those after.
+        ContinueCase{"whole_pages", false, 3, "2", {{1, 0}, {2, 0}}},
+        ContinueCase{"split_after_a_whole_spread", true, 4, "3", {{1, 0}, {1, 1}, {2, 0}}},
+        ContinueCase{"split_after_half_a_spread", true, 3, "2", {{1, 0}, {1, 1}}},
+        // Nothing to compare with: the first capture is the first page.
+        ContinueCase{"folder_without_pages", false, 0, "2", {{0, 0}, {1, 0}}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(ContinuedRun, TornPageAndTemporaryFileAreReplacedByTheNextPage) {
+  const Settings s = continued("1");
+  keep(s, 3);
+  test_support::write_bytes(kept_folder() / "cap_0004.png",
+                            test_support::read_bytes(kept_folder() / "cap_0003.png").substr(0, 50));
+  test_support::write_bytes(kept_folder() / ".cap_0004.png.k3j9.tmp", "half");
+  ASSERT_TRUE(run(s));
+  EXPECT_EQ(written_names(), (std::vector<std::string>{"cap_0001.png", "cap_0002.png",
+                                                       "cap_0003.png", "cap_0004.png"}));
+  EXPECT_TRUE(whole_page_png(kept_folder() / "cap_0004.png"));
+}
+
+TEST_F(ContinuedRun, AddsToTheNewestFolder) {
+  const Settings s = continued("1");
+  keep(s, 1);
+  fs::create_directories(folder / "out" / "captures_20251231_235959_9");
+  fs::create_directories(folder / "out" / "captures_20260101_120000_10");
+  ASSERT_TRUE(run(s));
+  EXPECT_EQ(writer.calls.at(0).files,
+            std::vector<fs::path>{folder / "out" / "captures_20260101_120000_10" / "cap_0001.png"});
+}
+
+TEST_F(ContinuedRun, AChosenFolderIsTakenInsteadOfTheNewest) {
+  const Settings s = continued("1");
+  keep(s, 2);
+  const fs::path chosen = folder / "elsewhere" / "captures_20250101_120000_1";
+  fs::create_directories(chosen);
+  fs::copy_file(kept_folder() / "cap_0001.png", chosen / "cap_0001.png");
+  const std::map<std::string, std::string> before = folder_bytes();
+
+  ASSERT_TRUE(service.run(CaptureRequest{s, WINDOW, path_to_utf8(chosen)}, cancel, [](double) {}));
+
+  EXPECT_EQ(writer.calls.at(0).files,
+            (std::vector<fs::path>{chosen / "cap_0001.png", chosen / "cap_0002.png"}));
+  EXPECT_EQ(writer.calls.at(0).destination, folder / "out" / "cap_output.pdf");
+  EXPECT_EQ(folder_bytes(), before) << "the newest folder is left alone";
+
+  EXPECT_THROW(service.run(CaptureRequest{s, WINDOW, path_to_utf8(folder / "missing")}, cancel,
+                           [](double) {}),
+               FileSystemError);
+}
+
+TEST_F(ContinuedRun, CoverGoesBeforeEveryPage) {
+  write_solid(folder / "cover.jpg", 40, 60, {200});
+  Settings s = continued("1");
+  s.cover_enabled = true;
+  s.cover_path = (folder / "cover.jpg").string();
+  keep(s, 2);
+  ASSERT_TRUE(run(s));
+  EXPECT_EQ(writer.calls.at(0).cover, kept_folder() / "cover.png");
+  EXPECT_EQ(written_names(),
+            (std::vector<std::string>{"cap_0001.png", "cap_0002.png", "cap_0003.png"}));
+}
+
+TEST_F(ContinuedRun, WithoutACaptureFolderFailsBeforeAnythingIsMade) {
+  Settings s = continued("2");
+  EXPECT_THROW(run(s), InvalidValueError);
+  EXPECT_FALSE(fs::exists(folder / "out"));
+  EXPECT_EQ(desktop.count_of("activate"), 0);
+  EXPECT_EQ(desktop.count_of("watch_cancel"), 0);
+  EXPECT_TRUE(writer.calls.empty());
+}
+
+struct SamePageCase {
+  std::string name;
+  bool split;
+  std::size_t kept;
+  int shown;  // the kept shot the viewer still shows
+};
+
+void PrintTo(const SamePageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ContinuedRunSamePage : public ContinuedRun,
+                             public ::testing::WithParamInterface<SamePageCase> {
+ protected:
+  Settings show_kept() {
+    const SamePageCase& c = GetParam();
+    const Settings s = continued("2", c.split);
+    keep(s, c.kept);
+    desktop.screen = [this, c, s](const Rect&) {
+      return kept_shot(int(s.coords->width()), c.shown);
+    };
+    return s;
+  }
+};
+
+TEST_P(ContinuedRunSamePage, NoLeavesTheFolderAsItWas) {
+  const Settings s = show_kept();
+  const std::map<std::string, std::string> before = folder_bytes();
+  answer = false;
+
+  EXPECT_EQ(run_full(s), std::nullopt);
+
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_THAT(questions[0], StartsWith("表示中のページは前回最後に撮影したページ (" +
+                                       page_file_name(GetParam().kept) + ")"));
+  EXPECT_EQ(folder_bytes(), before);
+  EXPECT_EQ(desktop.count_of("capture"), 1);
+  EXPECT_EQ(desktop.count_of("turn_page"), 0);
+  EXPECT_TRUE(writer.calls.empty());
+  EXPECT_EQ(desktop.calls.back(), "unwatch_cancel 42");
+}
+
+TEST_P(ContinuedRunSamePage, YesBringsTheWindowBackAndAddsThePages) {
+  const Settings s = show_kept();
+  answer = true;
+
+  ASSERT_TRUE(run(s));
+
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(desktop.count_of("activate"), 2);
+  EXPECT_EQ(writer.calls.at(0).files.size(), GetParam().kept + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContinuedRunSamePage,
+                         ::testing::Values(SamePageCase{"whole_page", false, 3, 2},
+                                           // The last spread's second half.
+                                           SamePageCase{"split_whole_spread", true, 4, 1},
+                                           // The last shot gave its first half alone.
+                                           SamePageCase{"split_half_spread", true, 3, 1}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(ContinuedRun, AnEarlierKeptPageShownAsksNothing) {
+  const Settings s = continued("1");
+  keep(s, 3);
+  desktop.screen = [this](const Rect&) { return kept_shot(6, 1); };
+  ASSERT_TRUE(run(s));
+  EXPECT_TRUE(questions.empty());
+}
+
 TEST(SplitColumns, HalvesAreIndependentOfTheOrderText) {
   for (const std::string order : {"左→右", "", "anything"}) {
     const auto halves = CaptureService::split_columns(7, order);

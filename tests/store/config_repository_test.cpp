@@ -202,7 +202,7 @@ std::vector<ReadCase> reading_cases() {
          s.wait_for_change = true;
          s.recognition_language = "jpn_vert";
        })},
-      {"sixteenth_field_ignored", base_line(13, "v.exe,False,eng,more\r\nx"),
+      {"sixteenth_field_other_than_true_ignored", base_line(13, "v.exe,False,eng,more\r\nx"),
        base_with([](Settings& s) { s.recognition_language = "eng"; })},
       {"fifteenth_field_unknown_is_off", base_line(13, "v.exe,True,chi_sim"),
        base_with([](Settings& s) { s.wait_for_change = true; })},
@@ -211,6 +211,18 @@ std::vector<ReadCase> reading_cases() {
       {"fifteenth_field_with_a_space_is_off", base_line(13, "v.exe,False,eng "),
        base_with([](Settings&) {})},
       {"fifteenth_field_empty_is_off", base_line(13, "v.exe,False,"), base_with([](Settings&) {})},
+
+      // Field 16, continuing the newest capture folder: on only as "True".
+      {"sixteenth_field_true_continues", base_line(13, "v.exe,False,,True"),
+       base_with([](Settings& s) { s.continue_run = true; })},
+      {"sixteenth_field_with_every_option", base_line(13, "v.exe,True,jpn,True"),
+       base_with([](Settings& s) {
+         s.wait_for_change = true;
+         s.recognition_language = "jpn";
+         s.continue_run = true;
+       })},
+      {"sixteenth_field_lower_case_does_not", base_line(13, "v.exe,False,,true"),
+       base_with([](Settings&) {})},
       {"byte_order_mark_skipped", BOM + EXAMPLE_LINE, EXAMPLE},
       {"second_byte_order_mark_kept", BOM + BOM + joined(BASE_FIELDS),
        base_with([](Settings& s) { s.save_dir = "\uFEFFD:\\out"; })},
@@ -387,27 +399,36 @@ TEST(Saving, WritesTheExampleLinesByteForByte) {
             "C:\\tool\\out,Left,1,1.0,False,右→左,False,,,click,,,,True\r\n");
 }
 
-TEST(Saving, RecognitionAddsTheWaitingFieldAndItsLanguageOnlyWhenOn) {
+// Waiting, recognition and continuing add the 14th to 16th fields only as far as the last one
+// that is on: a file written with them off is the one written before they existed.
+TEST(Saving, LaterFieldsAreWrittenOnlyUpToTheLastOneOn) {
   const TempFolder folder;
   const CsvSettingsRepository repository(folder / "config.csv");
   const std::string base = "C:\\out,Left,1,1.0,False,右→左,False,,,click,,,";
   const struct {
     bool wait;
     std::string language;
+    bool continue_run;
     std::string line;
   } cases[] = {
-      {false, "jpn", base + ",False,jpn\r\n"},
-      {true, "jpn_vert", base + ",True,jpn_vert\r\n"},
-      {false, "eng", base + ",False,eng\r\n"},
-      {false, "", base + "\r\n"},
-      {true, "", base + ",True\r\n"},
+      {false, "jpn", false, base + ",False,jpn\r\n"},
+      {true, "jpn_vert", false, base + ",True,jpn_vert\r\n"},
+      {false, "eng", false, base + ",False,eng\r\n"},
+      {false, "", false, base + "\r\n"},
+      {true, "", false, base + ",True\r\n"},
       // One that would read back as off is written as off.
-      {false, "fra", base + "\r\n"},
+      {false, "fra", false, base + "\r\n"},
+      {false, "", true, base + ",False,,True\r\n"},
+      {true, "", true, base + ",True,,True\r\n"},
+      {false, "eng", true, base + ",False,eng,True\r\n"},
+      {false, "fra", true, base + ",False,,True\r\n"},
   };
   for (const auto& c : cases) {
-    repository.save(Settings{
-        .save_dir = "C:\\out", .wait_for_change = c.wait, .recognition_language = c.language});
-    EXPECT_EQ(read_bytes(folder / "config.csv"), c.line) << c.language;
+    repository.save(Settings{.save_dir = "C:\\out",
+                             .wait_for_change = c.wait,
+                             .recognition_language = c.language,
+                             .continue_run = c.continue_run});
+    EXPECT_EQ(read_bytes(folder / "config.csv"), c.line) << c.language << c.continue_run;
   }
 }
 
@@ -483,6 +504,14 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{
             "recognition_and_waiting",
             Settings{.save_dir = "d", .wait_for_change = true, .recognition_language = "jpn_vert"}},
+        RoundTrip{"continuing_alone", Settings{.save_dir = "d", .continue_run = true}},
+        RoundTrip{"continuing_with_every_option", Settings{.save_dir = "d",
+                                                           .split = true,
+                                                           .cover_enabled = true,
+                                                           .cover_path = "c.png",
+                                                           .wait_for_change = true,
+                                                           .recognition_language = "jpn",
+                                                           .continue_run = true}},
         RoundTrip{"leading_feff_in_a_quoted_folder", Settings{.save_dir = "\uFEFF\"x\""}},
         RoundTrip{"second_byte_order_mark_inside_a_text",
                   Settings{.save_dir = "a\uFEFF", .window_title = "\uFEFF"}}),

@@ -48,6 +48,7 @@ class AppTest : public ::testing::Test {
     parts.windows = std::make_shared<WindowRepository>(facilities);
     parts.make_desktop = make_desktop;
     parts.warnings = runner ? runner->warnings : nullptr;
+    parts.questions = runner ? runner->questions : nullptr;
     parts.base_dir = folder.path();
     parts.abandon = [this] { ++abandoned; };
     app = std::make_unique<App>(std::move(parts));
@@ -120,6 +121,8 @@ TEST_F(AppTest, FirstStartShowsTheDefaults) {
   EXPECT_EQ(a.ui().ocr_combo->currentText(), "日本語（横書き）");
   EXPECT_FALSE(a.ui().ocr_combo->isEnabled());
   EXPECT_EQ(a.settings().recognition_language, "");
+  EXPECT_EQ(a.ui().continue_check->text(), "続きから");
+  EXPECT_FALSE(a.ui().continue_check->isChecked());
   EXPECT_EQ(a.ui().progress->value(), 0);
   EXPECT_TRUE(repository->saves.empty());
   EXPECT_TRUE(dialogs->boxes.empty());
@@ -218,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"OrderWritten", [](App& a, auto&) { a.values().split_order.set("左→右"); }, 1},
         TriggerCase{"CoverToggled", [](App& a, auto&) { a.ui().cover_check->click(); }, 1},
         TriggerCase{"WaitToggled", [](App& a, auto&) { a.ui().wait_check->click(); }, 1},
+        TriggerCase{"ContinueToggled",
+                    [](App& a, auto&) {
+                      a.ui().continue_check->click();
+                      EXPECT_TRUE(a.settings().continue_run);
+                    },
+                    1},
         TriggerCase{"RecognitionChosen",
                     [](App& a, auto&) {
                       a.ui().ocr_check->click();
@@ -238,6 +247,21 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1},
         TriggerCase{"FolderChooserCancelled", [](App& a, auto&) { a.browse_dir(); }, 0},
+        TriggerCase{"ContinueFolderChosen",
+                    [](App& a, auto& d) {
+                      d.folder = "/books/captures_20260101_120000_1";
+                      a.choose_continue_folder();
+                      EXPECT_TRUE(a.ui().continue_check->isChecked());
+                      EXPECT_EQ(a.ui().continue_check->text(),
+                                "続きから (captures_20260101_120000_1)");
+                    },
+                    1},
+        TriggerCase{"ContinueFolderChooserCancelled",
+                    [](App& a, auto&) {
+                      a.choose_continue_folder();
+                      EXPECT_FALSE(a.ui().continue_check->isChecked());
+                    },
+                    0},
         TriggerCase{"CoverChosen",
                     [](App& a, auto& d) {
                       d.image = "/covers/c.png";
@@ -260,8 +284,10 @@ TEST_F(AppTest, LoadFillsTheControlsWithoutSaving) {
   s.coords = Rect{-1920, 0, -1, 1080};
   s.wait_for_change = true;
   s.recognition_language = "eng";
+  s.continue_run = true;
   App& a = start(s);
   EXPECT_TRUE(a.ui().wait_check->isChecked());
+  EXPECT_TRUE(a.ui().continue_check->isChecked());
   EXPECT_TRUE(a.ui().ocr_check->isChecked());
   EXPECT_TRUE(a.ui().ocr_combo->isEnabled());
   EXPECT_EQ(a.ui().ocr_combo->currentText(), "English");
@@ -620,6 +646,58 @@ TEST_F(AppTest, WarningsReachTheBoxAndTheLog) {
   EXPECT_TRUE(log.ends_with("\n  ディスクがいっぱいです\n  cap_0001.png は前のページと同じです\n"))
       << log;
   EXPECT_TRUE(log.starts_with("== ")) << log;
+}
+
+// The run's question waits for the user; the answer goes back to it.
+TEST_F(AppTest, TheRunsQuestionIsAskedAndAnswered) {
+  App& a = start(runnable());
+  for (const bool answer : {true, false}) {
+    dialogs->boxes.clear();
+    dialogs->answer = answer;
+    runner->script({{Action::Kind::ASK, 0, std::nullopt, "続けますか？"}, {Action::Kind::RETURN}});
+    a.run_process();
+    runner->release(2);
+    ASSERT_TRUE(test_support::wait_until([&] { return !a.running(); }));
+    EXPECT_EQ(dialogs->boxes.at(0), (Box{"question", "確認", "続けますか？"}));
+    EXPECT_EQ(runner->answers.back(), answer);
+  }
+}
+
+TEST_F(AppTest, ClosingWhileTheRunAsksAnswersNo) {
+  App& a = start(runnable());
+  runner->script({{Action::Kind::ASK, 0, std::nullopt, "続けますか？"}, {Action::Kind::RETURN}});
+  dialogs->answer = true;
+  a.root()->show();
+  a.run_process();
+  runner->release(2);
+  QPointer<QWidget> root = a.root();
+  root->close();
+  ASSERT_TRUE(test_support::wait_until([&] { return root.isNull(); }));
+  EXPECT_EQ(runner->answers, std::vector<bool>{false});
+  EXPECT_TRUE(dialogs->boxes.empty());
+}
+
+// The folder chosen for 続きから goes with the runs until 続きから is unticked.
+TEST_F(AppTest, AChosenContinueFolderGoesWithTheRunsUntilUnticked) {
+  App& a = start(runnable());
+  const auto run_once = [&] {
+    runner->script({{Action::Kind::RETURN}});
+    a.run_process();
+    runner->release();
+    return test_support::wait_until([&] { return !a.running(); });
+  };
+  dialogs->folder = "/books/captures_20260101_120000_1";
+  a.choose_continue_folder();
+  ASSERT_TRUE(run_once());
+  EXPECT_EQ(runner->requests.back().continue_folder, "/books/captures_20260101_120000_1");
+  EXPECT_TRUE(runner->requests.back().settings.continue_run);
+
+  a.ui().continue_check->click();
+  a.ui().continue_check->click();
+  EXPECT_EQ(a.ui().continue_check->text(), "続きから");
+  ASSERT_TRUE(run_once());
+  EXPECT_EQ(runner->requests.back().continue_folder, "");
+  EXPECT_TRUE(runner->requests.back().settings.continue_run);
 }
 
 TEST_F(AppTest, ChangesDuringARunAreSavedButDoNotReachIt) {

@@ -80,5 +80,31 @@ TEST(QtDialogsTest, CompletionBoxOffersToOpenThePdfAndItsFolder) {
   }
 }
 
+// A question is answered yes by its Yes button alone: No, Esc and closing it say no.
+TEST(QtDialogsTest, QuestionIsYesOnlyByItsYesButton) {
+  const struct {
+    QMessageBox::StandardButton button;  // NoButton: closed from its title bar
+    bool yes;
+  } cases[] = {{QMessageBox::Yes, true}, {QMessageBox::No, false}, {QMessageBox::NoButton, false}};
+  for (const auto& c : cases) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poll.stop();
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      EXPECT_EQ(box->text().toStdString(), "<b>続けますか？</b>");
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+      if (c.button == QMessageBox::NoButton) {
+        box->close();
+      } else {
+        box->button(c.button)->click();
+      }
+    });
+    poll.start(10);
+    EXPECT_EQ(QtDialogs().question(nullptr, "確認", "<b>続けますか？</b>"), c.yes) << c.button;
+  }
+}
+
 }  // namespace
 }  // namespace folivex

@@ -17,6 +17,7 @@
 #include "store/settings_repository.h"
 #include "ui/dialogs.h"
 #include "ui/pickers.h"
+#include "ui/run_questions.h"
 #include "ui/run_warnings.h"
 
 namespace folivex::test_support {
@@ -61,6 +62,12 @@ class RecordingDialogs : public Dialogs {
   }
   void information(QWidget*, const std::string& title, const std::string& text) override {
     boxes.push_back({"information", title, text});
+  }
+  // The answer to every question, recorded as a box of kind "question".
+  bool answer = false;
+  bool question(QWidget*, const std::string& title, const std::string& text) override {
+    boxes.push_back({"question", title, text});
+    return answer;
   }
   // The completion boxes in full (also in `boxes`), closed with `choice`.
   std::vector<CompletionBox> completions;
@@ -110,8 +117,9 @@ class FakePickers : public Pickers {
 class ControlledRunner : public CaptureRunner {
  public:
   struct Action {
-    // WARN: as the capture service warns, into `warnings`, with `message`.
-    enum class Kind { PROGRESS, WARN, RETURN, FAIL, WAIT_FOR_CANCEL } kind;
+    // WARN: as the capture service warns, into `warnings`, with `message`. ASK: as it asks, in
+    // `questions`, with `message`; the answer goes to `answers`.
+    enum class Kind { PROGRESS, WARN, ASK, RETURN, FAIL, WAIT_FOR_CANCEL } kind;
     double percent = 0;
     std::optional<CaptureResult> result;
     std::string message;
@@ -119,6 +127,8 @@ class ControlledRunner : public CaptureRunner {
 
   std::vector<CaptureRequest> requests;
   std::shared_ptr<RunWarnings> warnings = std::make_shared<RunWarnings>();
+  std::shared_ptr<RunQuestions> questions = std::make_shared<RunQuestions>();
+  std::vector<bool> answers;  // of the worker; read once the run has ended
 
   void script(std::vector<Action> actions) {
     std::lock_guard lock(_mutex);
@@ -154,6 +164,9 @@ class ControlledRunner : public CaptureRunner {
           break;
         case Action::Kind::WARN:
           warnings->add(action.message);
+          break;
+        case Action::Kind::ASK:
+          answers.push_back(questions->ask(action.message));
           break;
         case Action::Kind::RETURN:
           return action.result;

@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "images/image_library.h"
 #include "pdf/page_png.h"
+#include "pdf/pdf_builder.h"
 #include "recognition/book_text.h"
 #include "run/capture_folder.h"
 #include "run/shot_saver.h"
@@ -107,6 +108,8 @@ std::optional<CaptureResult> CaptureService::run(const CaptureRequest& request,
   if (s.continue_run) {
     continued =
         folder_to_continue(path_from_utf8(s.save_dir), path_from_utf8(request.continue_folder));
+    // A damaged kept page fails now, not after the new pages and their recognition.
+    check_document_inputs(continued->pages, screen_dpi);
   }
   create_folder(path_from_utf8(s.save_dir), "保存先フォルダを作成できません");
   const CancelWatch watch = _desktop.watch_cancel([&cancel] {

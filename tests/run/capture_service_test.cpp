@@ -1123,6 +1123,21 @@ TEST_F(ContinuedRun, TornPageAndTemporaryFileAreReplacedByTheNextPage) {
   EXPECT_TRUE(whole_page_png(kept_folder() / "cap_0004.png"));
 }
 
+TEST_F(ContinuedRun, ADamagedKeptPageFailsBeforeTheViewerIsTouched) {
+  const Settings s = continued("1");
+  keep(s, 3);
+  // A flipped byte inside the second page's data: its CRC no longer matches.
+  std::string bytes = test_support::read_bytes(kept_folder() / "cap_0002.png");
+  bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x40);
+  test_support::write_bytes(kept_folder() / "cap_0002.png", bytes);
+  const std::map<std::string, std::string> before = folder_bytes();
+
+  EXPECT_THROW(run(s), FileSystemError);
+  EXPECT_EQ(desktop.count_of("activate"), 0);
+  EXPECT_TRUE(writer.calls.empty());
+  EXPECT_EQ(folder_bytes(), before);
+}
+
 TEST_F(ContinuedRun, AddsToTheNewestFolder) {
   const Settings s = continued("1");
   keep(s, 1);

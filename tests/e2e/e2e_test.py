@@ -12,6 +12,7 @@ Runs on the X display in DISPLAY with a window manager; tests/tools/with_x11_dis
 provides a private one. Needs feh, xdotool, wmctrl, xwininfo, poppler-utils and python3-pil.
 """
 
+import csv
 import dataclasses
 import glob
 import os
@@ -52,6 +53,7 @@ from e2e_session import (  # noqa: E402 (beside this file, after the setting abo
     run_to_box,
     settings_record,
     wait_for,
+    windows_named,
 )
 
 # The recognition fixtures and measures, beside the command line's tests.
@@ -88,6 +90,9 @@ class ViewerCase:
     stop: str = ""  # "", "escape" or "close_viewer": what the user does once page 1 is saved
     repeated: tuple = ()  # the pages the log names as repeats of the page before
     blank: tuple = ()  # the pages the log names as blank
+    margin: int = 0  # pixels of the window's colour around the page
+    spread: bool = False  # two pages side by side
+    status: bool = False  # the page number and a progress bar below the page
 
 
 VIEWER_CASES = {
@@ -127,6 +132,69 @@ VIEWER_CASES = {
     "fixed_blank_page": ViewerCase(count=4, book=4, delay=0.1, blank_page=2, wait=False,
                                    interval="0.6", blank=(2,)),
 }
+
+
+# ページを自動検出 against the page viewer, whose page lies at the window's top left corner above
+# its "next" button, or inside a margin of the window's colour: a page, a page with its number and
+# a progress bar below it that change at each turn, a spread, and a viewer that ignores the key.
+SEARCH_CASES = {
+    "search_single_page": ViewerCase(count=1, book=5),
+    "search_page_with_status": ViewerCase(count=1, book=5, margin=30, status=True),
+    "search_spread": ViewerCase(count=1, book=6, margin=20, spread=True),
+    "search_ignored_key": ViewerCase(count=1, book=5, margin=20, ignore="Right"),
+}
+# How far a found side may lie from the page's edge. Here each edge is a step from the page's
+# colours to the margin, a window edge or the button, and the search finds it exactly; the
+# tolerance is that of the unit tests, for a shadow or an anti-aliased border beside a page.
+SEARCH_TOLERANCE = 2
+UNSET_RECTANGLE = "0,0,50,50"  # the rectangle the settings hold before the search
+SEARCH_TITLE = "ページを自動検出"
+
+
+def settings_rectangle(folivex):
+    with open(folivex.config_path, encoding="utf-8", newline="") as f:
+        return next(csv.reader(f))[8]
+
+
+def run_search_case(binary, viewer_program, case, work):
+    app = os.path.join(work, "app")
+    with PageViewer(viewer_program, work, case) as viewer:
+        record = settings_record(Case(count=1), os.path.join(app, "pdfOutput"), viewer)
+        record[8] = UNSET_RECTANGLE
+        with Folivex(binary, app, record) as folivex:
+            first = Image.open(viewer.book[0]).convert("RGB")
+            x, y = folivex.page_button_centre()
+            run("xdotool", "mousemove", str(x), str(y), "click", "1")
+            started = time.monotonic()
+            if case.ignore:
+                box = wait_for("the box that says that nothing changed",
+                               lambda: windows_named(f"^{SEARCH_TITLE}$"))[0]
+                elapsed = time.monotonic() - started
+                folivex.close_box(box)
+                if folivex.overlays():
+                    raise Failure("the capture-area overlay opened without a page")
+                if settings_rectangle(folivex) != UNSET_RECTANGLE:
+                    raise Failure(f"the rectangle became {settings_rectangle(folivex)}")
+                print(f"figures: no page found, said {elapsed:.2f} s after the click")
+                folivex.close()
+                return
+            wait_for("the capture-area overlay", folivex.overlays)
+            elapsed = time.monotonic() - started
+            time.sleep(0.3)  # lets the overlay take the keyboard
+            run("xdotool", "key", "Return")
+            wait_for("the overlay to close on Enter", lambda: not folivex.overlays())
+            found = wait_for("the rectangle to be saved",
+                             lambda: settings_rectangle(folivex) != UNSET_RECTANGLE
+                             and settings_rectangle(folivex))
+            found = tuple(int(n) for n in found.split(","))
+            true = viewer.shown_pages(case)
+            off = [a - b for a, b in zip(found, true)]
+            print(f"figures: found {found} for the page at {true}: sides off by {off} pixels "
+                  f"(left, top, right, bottom); the overlay came {elapsed:.2f} s after the click")
+            if any(abs(d) > SEARCH_TOLERANCE for d in off):
+                raise Failure(f"a side is more than {SEARCH_TOLERANCE} pixels off")
+            wait_for("the viewer to show its first page again", lambda: viewer.shows(first), 10)
+            folivex.close()
 
 
 def run_case(binary, case, work):
@@ -417,13 +485,17 @@ def main():
     elif len(args) == 2 and args[1] in RECOGNITION_CASES:
         task = lambda work: run_recognition_case(os.path.abspath(args[0]),
                                                  RECOGNITION_CASES[args[1]], work)
+    elif len(args) == 3 and args[1] in SEARCH_CASES:
+        task = lambda work: run_search_case(os.path.abspath(args[0]), os.path.abspath(args[2]),
+                                            SEARCH_CASES[args[1]], work)
     elif len(args) == 3 and args[1] in VIEWER_CASES:
         task = lambda work: run_viewer_case(os.path.abspath(args[0]), os.path.abspath(args[2]),
                                             VIEWER_CASES[args[1]], work)
     else:
         sys.exit(f"usage: {sys.argv[0]} FOLIVEX {{{'|'.join([*CASES, *RECOGNITION_CASES])}"
                  f"|cover_without_image_module|--screenshots DIR [VIEWER]}}\n"
-                 f"       {sys.argv[0]} FOLIVEX {{{'|'.join(VIEWER_CASES)}}} PAGE_VIEWER")
+                 f"       {sys.argv[0]} FOLIVEX {{{'|'.join([*VIEWER_CASES, *SEARCH_CASES])}}} "
+                 f"PAGE_VIEWER")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))  # run the clean-ups on a time-out
     work = tempfile.mkdtemp(prefix="folivex-e2e.")
     try:

@@ -149,6 +149,7 @@ SEARCH_CASES = {
 SEARCH_TOLERANCE = 2
 UNSET_RECTANGLE = "0,0,50,50"  # the rectangle the settings hold before the search
 SEARCH_TITLE = "ページを自動検出"
+SPREAD_POSITION = (560, 80)
 
 
 def settings_rectangle(folivex):
@@ -158,7 +159,10 @@ def settings_rectangle(folivex):
 
 def run_search_case(binary, viewer_program, case, work):
     app = os.path.join(work, "app")
-    with PageViewer(viewer_program, work, case) as viewer:
+    # A spread is wider than the room right of the main window: the viewer moves left, short of
+    # the main window.
+    place = ["--position", f"{SPREAD_POSITION[0]},{SPREAD_POSITION[1]}"] if case.spread else []
+    with PageViewer(viewer_program, work, case, extra=place) as viewer:
         record = settings_record(Case(count=1), os.path.join(app, "pdfOutput"), viewer)
         record[8] = UNSET_RECTANGLE
         with Folivex(binary, app, record) as folivex:

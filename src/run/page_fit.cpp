@@ -19,8 +19,8 @@ constexpr int BLOCK_REACH = 2;
 // Colours this close are the page's background: one dithered or shaded by a level or two.
 constexpr int BACKGROUND_TOLERANCE = 6;
 // A strip just outside the page found so far belongs to the page when at most this share of its
-// pixels neither changed nor show the page's background (a heading or a figure that stayed):
-// the page's edge, a frame, a bar or the window's own background fill the strip.
+// pixels neither changed nor show the page's background; beyond the page's edge, a frame, a bar
+// or the window's own background fill the strip.
 constexpr double MAX_FOREIGN_SHARE = 0.25;
 // A strip with more than that is passed over when, within this many pixels, a strip of the bare
 // page follows and the strips between show at least this share of its background: a running
@@ -28,8 +28,9 @@ constexpr double MAX_FOREIGN_SHARE = 0.25;
 constexpr int MAX_PASSED_OVER = 64;
 constexpr double MIN_PASSED_BACKGROUND = 0.3;
 constexpr double MAX_BARE_FOREIGN_SHARE = 0.01;
-// The other page of a spread: a block with at least this share of the largest block's change,
-// whose page is at least this share of the first's height and of half its width, beside it.
+// The other page of a spread: a block with at least this share of the largest block's change
+// whose page lies beside the first, at least this share of its height and this share of its
+// width.
 constexpr double SPREAD_MIN_CHANGE = 0.25;
 constexpr double SPREAD_MIN_HEIGHT = 0.9;
 constexpr double SPREAD_MIN_WIDTH = 0.5;
@@ -214,14 +215,16 @@ class PageGrowth {
   bool _extend(Rect& page, Side side) const {
     const std::optional<Rect> next = _strip(page, side, 0);
     if (!next) return false;
-    if (_foreign_share(*next) <= MAX_FOREIGN_SHARE) {
+    if (_shares(*next).foreign <= MAX_FOREIGN_SHARE) {
       _move(page, side, 1);
       return true;
     }
     for (int distance = 0; distance <= MAX_PASSED_OVER; ++distance) {
       const std::optional<Rect> strip = _strip(page, side, distance);
-      if (!strip || _background_share(*strip) < MIN_PASSED_BACKGROUND) return false;
-      if (_foreign_share(*strip) <= MAX_BARE_FOREIGN_SHARE) {
+      if (!strip) return false;
+      const Shares shares = _shares(*strip);
+      if (shares.background < MIN_PASSED_BACKGROUND) return false;
+      if (shares.foreign <= MAX_BARE_FOREIGN_SHARE) {
         _move(page, side, distance + 1);
         return true;
       }
@@ -239,27 +242,24 @@ class PageGrowth {
     return true;
   }
 
-  // Of the strip's pixels, those that neither changed with the turn nor show the page's
-  // background: the page's edge, a frame, another control, or what the turn left on the page.
-  double _foreign_share(const Rect& strip) const {
+  // Of the strip's pixels, the shares that show the page's background in both pictures, and
+  // that neither changed with the turn nor show the background: the page's edge, a frame,
+  // another control, or what the turn left on the page.
+  struct Shares {
+    double background = 0;
+    double foreign = 0;
+  };
+  Shares _shares(const Rect& strip) const {
+    std::int64_t background = 0;
     std::int64_t foreign = 0;
     for (int y = strip.top; y < strip.bottom; ++y) {
       for (int x = strip.left; x < strip.right; ++x) {
-        foreign += !_pictures.changed(x, y) && !_background_at(x, y);
+        if (_pictures.changed(x, y)) continue;
+        ++(_background_at(x, y) ? background : foreign);
       }
     }
-    return double(foreign) / double(strip.width() * strip.height());
-  }
-
-  // Of the strip's pixels, those that show the page's background in both pictures.
-  double _background_share(const Rect& strip) const {
-    std::int64_t background = 0;
-    for (int y = strip.top; y < strip.bottom; ++y) {
-      for (int x = strip.left; x < strip.right; ++x) {
-        background += !_pictures.changed(x, y) && _background_at(x, y);
-      }
-    }
-    return double(background) / double(strip.width() * strip.height());
+    const auto pixels = double(strip.width() * strip.height());
+    return {double(background) / pixels, double(foreign) / pixels};
   }
 
   const PicturePair& _pictures;

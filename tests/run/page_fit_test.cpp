@@ -32,6 +32,14 @@ WindowPicture page_of_text(const Rect& page, int seed, int margin = 20) {
   return picture;
 }
 
+// Two white pages 16 pixels apart, the text of the second ending at `text_bottom`.
+WindowPicture spread(bool turned, int text_bottom) {
+  WindowPicture picture = page_of_text(Rect{20, 30, 192, 270}, turned ? 3 : 1);
+  picture.fill(Rect{208, 30, 380, 270}, WHITE)
+      .text(Rect{228, 50, 360, text_bottom}, turned ? 4 : 2);
+  return picture;
+}
+
 struct FitCase {
   std::string name;
   // The window before the turn (`turned` false) and after it.
@@ -67,20 +75,12 @@ const FitCase CASES[] = {
      Kind::FOUND,
      {50, 20, 350, 280}},
     {"a two-page spread",
-     [](bool turned) {
-       WindowPicture picture = page_of_text(Rect{20, 30, 192, 270}, turned ? 3 : 1);
-       picture.fill(Rect{208, 30, 380, 270}, WHITE).text(Rect{228, 50, 360, 250}, turned ? 4 : 2);
-       return picture;
-     },
+     [](bool turned) { return spread(turned, 250); },
      Kind::FOUND,
      {20, 30, 380, 270}},
-    // The spread's second page has a short last line: the pages are of one height regardless.
+    // The second page's text ends half-way: the pages are of one height regardless.
     {"a spread whose second page is half full",
-     [](bool turned) {
-       WindowPicture picture = page_of_text(Rect{20, 30, 192, 270}, turned ? 3 : 1);
-       picture.fill(Rect{208, 30, 380, 270}, WHITE).text(Rect{228, 50, 360, 150}, turned ? 4 : 2);
-       return picture;
-     },
+     [](bool turned) { return spread(turned, 150); },
      Kind::FOUND,
      {20, 30, 380, 270}},
     {"a page number and a progress bar in the window's margin",

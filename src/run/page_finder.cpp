@@ -56,7 +56,8 @@ PageSearch PageFinder::find(const CaptureRequest& request, CancelSignal& cancel)
 
 PageSearch PageFinder::_find(const CaptureRequest& request, CancelSignal& cancel) {
   const Settings& s = request.settings;
-  TurnWatch turns(_desktop, _clock, cancel, request.hwnd);
+  // As at a run's first turn: a viewer's stages of drawing up to that far apart are waited out.
+  TurnWatch turns(_desktop, _clock, cancel, request.hwnd, TurnWatch::FIRST_SETTLE_SECONDS);
   _desktop.activate(request.hwnd);
   if (turns.pause(_settle_seconds)) return cancelled();
   const Rect window = _desktop.window_rect(request.hwnd);

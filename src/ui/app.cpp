@@ -97,15 +97,17 @@ App::App(AppParts parts)
   // Held here until construction succeeds, so that a failed start-up leaves no window.
   auto made_root = std::make_unique<QWidget>();
   _root = made_root.get();
-  DesktopFactory make_desktop = parts.make_desktop ? std::move(parts.make_desktop) : [] {
-    return std::make_unique<WindowsDesktop>();
-  };
-  _page_search = std::make_unique<PageSearchController>(std::move(parts.page_searcher),
-                                                        make_desktop, _dialogs, _root);
+  // The search for the page makes a desktop of its own, as the run's first Start does.
+  const DesktopFactory platform_desktop = [] { return std::make_unique<WindowsDesktop>(); };
+  _page_search = std::make_unique<PageSearchController>(
+      std::move(parts.page_searcher), parts.make_desktop ? parts.make_desktop : platform_desktop,
+      _dialogs, _root);
   _runs = std::make_unique<RunController>(
-      std::move(parts.service), std::move(make_desktop), _dialogs, _root,
-      parts.warnings ? parts.warnings : std::make_shared<RunWarnings>(), _base_dir / RUN_LOG,
-      parts.abandon ? std::move(parts.abandon) : Abandon(end_program_now));
+      std::move(parts.service),
+      parts.make_desktop ? std::move(parts.make_desktop)
+                         : [] { return std::make_unique<WindowsDesktop>(); },
+      _dialogs, _root, parts.warnings ? parts.warnings : std::make_shared<RunWarnings>(),
+      _base_dir / RUN_LOG, parts.abandon ? std::move(parts.abandon) : Abandon(end_program_now));
   _ui = build_main_window_ui(*_root, *this, path_to_utf8(_default_save));
   _bind_controls();
   load_config();

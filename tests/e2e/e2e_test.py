@@ -142,6 +142,8 @@ SEARCH_CASES = {
     "search_page_with_status": ViewerCase(count=1, book=5, margin=30, status=True),
     "search_spread": ViewerCase(count=1, book=6, margin=20, spread=True),
     "search_ignored_key": ViewerCase(count=1, book=5, margin=20, ignore="Right"),
+    # Esc while the search waits for a change that does not come: it ends without a box.
+    "search_escape": ViewerCase(count=1, book=5, margin=20, ignore="Right", stop="escape"),
 }
 # How far a found side may lie from the page's edge. Here each edge is a step from the page's
 # colours to the margin, a window edge or the button, and the search finds it exactly; the
@@ -170,6 +172,19 @@ def run_search_case(binary, viewer_program, case, work):
             x, y = folivex.page_button_centre()
             run("xdotool", "mousemove", str(x), str(y), "click", "1")
             started = time.monotonic()
+            if case.stop == "escape":
+                # Past the second after the window came to the front, within the wait for the
+                # turn's change, which would end with a box some 2 s later.
+                time.sleep(1.8)
+                run("xdotool", "key", "Escape")
+                time.sleep(4)
+                if windows_named(f"^{SEARCH_TITLE}$") or folivex.overlays():
+                    raise Failure("a search stopped with Esc went on to its end")
+                if settings_rectangle(folivex) != UNSET_RECTANGLE:
+                    raise Failure(f"the rectangle became {settings_rectangle(folivex)}")
+                print("figures: Esc ended the search without a box")
+                folivex.close()
+                return
             if case.ignore:
                 box = wait_for("the box that says that nothing changed",
                                lambda: windows_named(f"^{SEARCH_TITLE}$"))[0]

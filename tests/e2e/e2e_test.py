@@ -39,6 +39,7 @@ from e2e_session import (  # noqa: E402 (beside this file, after the setting abo
     SPREAD_SIZE,
     Viewer,
     capture_folder,
+    client_rect,
     check_pages,
     check_pdf,
     check_pdf_info,
@@ -93,6 +94,7 @@ class ViewerCase:
     margin: int = 0  # pixels of the window's colour around the page
     spread: bool = False  # two pages side by side
     status: bool = False  # the page number and a progress bar below the page
+    method: str = "keyboard"  # how ページを自動検出 turns: the Right key, or a click on "next"
 
 
 VIEWER_CASES = {
@@ -141,6 +143,8 @@ SEARCH_CASES = {
     "search_single_page": ViewerCase(count=1, book=5),
     "search_page_with_status": ViewerCase(count=1, book=5, margin=30, status=True),
     "search_spread": ViewerCase(count=1, book=6, margin=20, spread=True),
+    # A click on the viewer's "next" button, which is not turned back.
+    "search_click": ViewerCase(count=1, book=5, margin=20, method="click"),
     "search_ignored_key": ViewerCase(count=1, book=5, margin=20, ignore="Right"),
     # Esc while the search waits for a change that does not come: it ends without a box.
     "search_escape": ViewerCase(count=1, book=5, margin=20, ignore="Right", stop="escape"),
@@ -159,6 +163,61 @@ def settings_rectangle(folivex):
         return next(csv.reader(f))[8]
 
 
+def expect_rectangle_kept(folivex):
+    if folivex.overlays():
+        raise Failure("the capture-area overlay opened without a page")
+    if settings_rectangle(folivex) != UNSET_RECTANGLE:
+        raise Failure(f"the rectangle became {settings_rectangle(folivex)}")
+
+
+def search_stopped_with_escape(folivex):
+    # Past the second after the window came to the front, within the wait for the turn's
+    # change, which would end with a box some 2 s later.
+    time.sleep(1.8)
+    run("xdotool", "key", "Escape")
+    time.sleep(4)
+    if windows_named(f"^{SEARCH_TITLE}$"):
+        raise Failure("a search stopped with Esc went on to its box")
+    expect_rectangle_kept(folivex)
+    print("figures: Esc ended the search without a box")
+
+
+def search_finding_nothing(folivex, started):
+    box = wait_for("the box that says that nothing changed",
+                   lambda: windows_named(f"^{SEARCH_TITLE}$"))[0]
+    elapsed = time.monotonic() - started
+    folivex.close_box(box)
+    expect_rectangle_kept(folivex)
+    print(f"figures: no page found, said {elapsed:.2f} s after the click")
+
+
+def search_finding_the_page(folivex, viewer, case, started):
+    if case.method == "click":
+        # The book stays turned, which a box says before the overlay opens.
+        box = wait_for("the box that says the book moved on",
+                       lambda: windows_named(f"^{SEARCH_TITLE}$"))[0]
+        folivex.close_box(box)
+    wait_for("the capture-area overlay", folivex.overlays)
+    elapsed = time.monotonic() - started
+    time.sleep(0.3)  # lets the overlay take the keyboard
+    run("xdotool", "key", "Return")
+    wait_for("the overlay to close on Enter", lambda: not folivex.overlays())
+    found = wait_for("the rectangle to be saved",
+                     lambda: settings_rectangle(folivex) != UNSET_RECTANGLE
+                     and settings_rectangle(folivex))
+    found = tuple(int(n) for n in found.split(","))
+    true = viewer.shown_pages(case)
+    off = [a - b for a, b in zip(found, true)]
+    print(f"figures: found {found} for the page at {true}: sides off by {off} pixels "
+          f"(left, top, right, bottom); the overlay came {elapsed:.2f} s after the click")
+    if any(abs(d) > SEARCH_TOLERANCE for d in off):
+        raise Failure(f"a side is more than {SEARCH_TOLERANCE} pixels off")
+    # A key turned the book back; a click left it on its second page.
+    shown = viewer.book[1 if case.method == "click" else 0]
+    wait_for(f"the viewer to show {os.path.basename(shown)}",
+             lambda: viewer.shows(Image.open(shown).convert("RGB")), 10)
+
+
 def run_search_case(binary, viewer_program, case, work):
     app = os.path.join(work, "app")
     # A spread is wider than the room right of the main window: the viewer moves left, short of
@@ -167,52 +226,20 @@ def run_search_case(binary, viewer_program, case, work):
     with PageViewer(viewer_program, work, case, extra=place) as viewer:
         record = settings_record(Case(count=1), os.path.join(app, "pdfOutput"), viewer)
         record[8] = UNSET_RECTANGLE
+        if case.method == "click":
+            # The viewer's "next" button, along the bottom of its window.
+            left, _, right, bottom = client_rect(viewer.window)
+            record[9:11] = ["click", f"{(left + right) // 2},{bottom - 10}"]
         with Folivex(binary, app, record) as folivex:
-            first = Image.open(viewer.book[0]).convert("RGB")
             x, y = folivex.page_button_centre()
             run("xdotool", "mousemove", str(x), str(y), "click", "1")
             started = time.monotonic()
             if case.stop == "escape":
-                # Past the second after the window came to the front, within the wait for the
-                # turn's change, which would end with a box some 2 s later.
-                time.sleep(1.8)
-                run("xdotool", "key", "Escape")
-                time.sleep(4)
-                if windows_named(f"^{SEARCH_TITLE}$") or folivex.overlays():
-                    raise Failure("a search stopped with Esc went on to its end")
-                if settings_rectangle(folivex) != UNSET_RECTANGLE:
-                    raise Failure(f"the rectangle became {settings_rectangle(folivex)}")
-                print("figures: Esc ended the search without a box")
-                folivex.close()
-                return
-            if case.ignore:
-                box = wait_for("the box that says that nothing changed",
-                               lambda: windows_named(f"^{SEARCH_TITLE}$"))[0]
-                elapsed = time.monotonic() - started
-                folivex.close_box(box)
-                if folivex.overlays():
-                    raise Failure("the capture-area overlay opened without a page")
-                if settings_rectangle(folivex) != UNSET_RECTANGLE:
-                    raise Failure(f"the rectangle became {settings_rectangle(folivex)}")
-                print(f"figures: no page found, said {elapsed:.2f} s after the click")
-                folivex.close()
-                return
-            wait_for("the capture-area overlay", folivex.overlays)
-            elapsed = time.monotonic() - started
-            time.sleep(0.3)  # lets the overlay take the keyboard
-            run("xdotool", "key", "Return")
-            wait_for("the overlay to close on Enter", lambda: not folivex.overlays())
-            found = wait_for("the rectangle to be saved",
-                             lambda: settings_rectangle(folivex) != UNSET_RECTANGLE
-                             and settings_rectangle(folivex))
-            found = tuple(int(n) for n in found.split(","))
-            true = viewer.shown_pages(case)
-            off = [a - b for a, b in zip(found, true)]
-            print(f"figures: found {found} for the page at {true}: sides off by {off} pixels "
-                  f"(left, top, right, bottom); the overlay came {elapsed:.2f} s after the click")
-            if any(abs(d) > SEARCH_TOLERANCE for d in off):
-                raise Failure(f"a side is more than {SEARCH_TOLERANCE} pixels off")
-            wait_for("the viewer to show its first page again", lambda: viewer.shows(first), 10)
+                search_stopped_with_escape(folivex)
+            elif case.ignore:
+                search_finding_nothing(folivex, started)
+            else:
+                search_finding_the_page(folivex, viewer, case, started)
             folivex.close()
 
 

@@ -36,8 +36,9 @@ class PageSearchController : public QObject {
   // Cancels a search still going and waits for its worker.
   ~PageSearchController() override;
 
-  // Starts a search of `request`'s window unless one is going; a refusal is shown as an error
-  // box. `found` runs once when a started search ends, its boxes shown. True when it started.
+  // Starts a search of `request`'s window unless one is going or no desktop can be made (shown
+  // as an error box, as is the searcher's refusal of the request once the worker has tried).
+  // `found` runs once when a started search ends, after its boxes. True when it started.
   bool start(const CaptureRequest& request, Found found);
   // Ends a search early, without a box.
   void cancel();

@@ -100,46 +100,12 @@ def make_book(folder):
     return spreads
 
 
-def boxes_in_column(x, rect):
-    """(top, bottom) of the bordered boxes that the screen column x meets inside rect."""
-    _, top, _, bottom = rect
-    column = e2e.grab((x, top, x + 1, bottom))
-    dark = [y for y in range(column.height) if sum(column.getpixel((0, y))) // 3 < 200]
-    return [(top + upper, top + lower) for upper, lower in zip(dark, dark[1:])
-            if lower - upper > 15]
-
-
-def coord_button_centre(folivex):
-    """Where "座標選択" is: the third box above "開始" in a column just inside the left-hand
-    buttons (the cover field and "ウィンドウ選択" lie between), near enough to their left
-    border to pass left of their labels."""
-    rect = e2e.client_rect(folivex.window)
-    _, start_y = e2e.wait_for("the start button to be drawn", folivex.start_button_centre)
-    x = rect[0] + 9
-    above = [box for box in boxes_in_column(x, rect) if box[1] < start_y]
-    if len(above) < 3:
-        raise e2e.Failure(f"no 座標選択 button found in the column x={x}: boxes {above}")
-    upper, lower = above[-3]
-    return x + 30, (upper + lower) // 2
-
-
-def rect_of(window):
-    try:
-        return e2e.client_rect(window)
-    except e2e.Failure:
-        return None  # the window has gone since it was listed
-
-
 def show_capture_area_overlay(folivex, picture):
     """Opens the capture-area overlay with 座標選択, saves the screen and leaves with Esc.
     Returns False when no overlay came (the picker is a stand-in that opens no window)."""
-    x, y = coord_button_centre(folivex)
+    x, y = folivex.coord_button_centre()
     e2e.run("xdotool", "mousemove", str(x), str(y), "click", "1")
-    # The overlay is the program's window that covers the screen (its other windows include
-    # native child windows of the main window).
-    screen = (0, 0) + e2e.grab().size
-    overlay = lambda: [w for w in e2e.search("--pid", str(folivex.process.pid))
-                       if rect_of(w) == screen]
+    overlay = folivex.overlays
     try:
         # A stand-in gives no sign of its own, so a generous wait stands for "never".
         e2e.wait_for("the capture-area overlay", overlay, timeout=OVERLAY_WAIT_SECONDS)

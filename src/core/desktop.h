@@ -24,6 +24,9 @@ class Desktop {
   // Brings the window to the front, restoring it when minimised.
   virtual void activate(WindowHandle hwnd) = 0;
   virtual Screenshot capture(const Rect& coords) = 0;
+  // Where the window's content shows on the screen, without the frame and title bar around it.
+  // Fails once the window has been destroyed.
+  virtual Rect window_rect(WindowHandle hwnd) = 0;
   // Fails, as turn_page does, unless the window is the one in front: checked before every
   // capture so that a closed, hidden or covered window never yields a page.
   virtual void ensure_in_front(WindowHandle hwnd) = 0;

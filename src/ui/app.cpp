@@ -97,6 +97,11 @@ App::App(AppParts parts)
   // Held here until construction succeeds, so that a failed start-up leaves no window.
   auto made_root = std::make_unique<QWidget>();
   _root = made_root.get();
+  // The search for the page makes a desktop of its own, as the run's first Start does.
+  const DesktopFactory platform_desktop = [] { return std::make_unique<WindowsDesktop>(); };
+  _page_search = std::make_unique<PageSearchController>(
+      std::move(parts.page_searcher), parts.make_desktop ? parts.make_desktop : platform_desktop,
+      _dialogs, _root);
   _runs = std::make_unique<RunController>(
       std::move(parts.service),
       parts.make_desktop ? std::move(parts.make_desktop)
@@ -113,6 +118,7 @@ App::App(AppParts parts)
 }
 
 App::~App() {
+  _page_search.reset();
   _runs.reset();
   _destroy_window();
 }
@@ -137,6 +143,7 @@ void App::_bind_controls() {
     if (set_coords()) save_config();
   });
   connect(_ui.window_btn, &QPushButton::clicked, this, [this] { select_window(); });
+  connect(_ui.page_btn, &QPushButton::clicked, this, [this] { find_page(); });
   connect(_ui.cover_btn, &QPushButton::clicked, this, [this] { browse_cover(); });
   connect(_ui.start_btn, &QPushButton::clicked, this, [this] { run_process(); });
   connect(_runs.get(), &RunController::running_changed, this,
@@ -235,7 +242,7 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 
 void App::_show_running(bool running) {
   update_click_state();
-  for (QPushButton* button : {_ui.start_btn, _ui.coord_btn, _ui.window_btn}) {
+  for (QPushButton* button : {_ui.start_btn, _ui.coord_btn, _ui.page_btn, _ui.window_btn}) {
     button->setEnabled(!running && !_picking);
   }
 }
@@ -385,6 +392,7 @@ void App::close() {
   // Hiding takes the focus away while closing, when a field's own save on losing it is
   // skipped: the field that has it saves now, so that a value typed into it is kept.
   if (!_runs->closing() && _typed_field(_root->focusWidget())) save_config();
+  _page_search->cancel();
   _runs->close([this] { _destroy_window(); });
   _root->hide();
 }
@@ -400,12 +408,12 @@ App::PickerEnd App::_run_picker(const std::function<void()>& pick) {
   return _root ? PickerEnd::CLOSED : PickerEnd::WINDOW_GONE;
 }
 
-bool App::set_coords() {
+bool App::set_coords(const std::optional<Rect>& start) {
   std::optional<Rect> picked;
   PickerEnd end;
   {
     const auto restore = _hold_controls();
-    end = _run_picker([&] { picked = _pickers->pick_rect(_root, _coords); });
+    end = _run_picker([&] { picked = _pickers->pick_rect(_root, start ? start : _coords); });
   }
   if (end == PickerEnd::WINDOW_GONE) return false;
   if (!picked) return end == PickerEnd::CLOSED;
@@ -414,6 +422,17 @@ bool App::set_coords() {
   update_click_state();
   save_config();
   return true;
+}
+
+void App::find_page() {
+  if (_runs->running() || _picking) return;
+  // Held until the search has ended and its overlay closed: a run or a picker meanwhile would
+  // turn the page under it.
+  const auto held = std::make_shared<decltype(_hold_controls())>(_hold_controls());
+  _page_search->start(CaptureRequest{settings(), _target_hwnd},
+                      [this, held](std::optional<Rect> page) {
+                        if (_root && page) set_coords(page);
+                      });
 }
 
 void App::set_click_point() {

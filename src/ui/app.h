@@ -14,6 +14,7 @@
 #include "run/capture_runner.h"
 #include "store/settings_repository.h"
 #include "ui/main_window_ui.h"
+#include "ui/page_search_controller.h"
 #include "ui/run_controller.h"
 #include "ui/value_holder.h"
 #include "windows_desktop/window_repository.h"
@@ -30,6 +31,8 @@ inline constexpr int MAX_LABEL_LEN = 30;
 // The collaborators of App; whatever is left empty App makes itself.
 struct AppParts {
   std::shared_ptr<CaptureRunner> service;
+  // Finds the page for ページを自動検出; a PageFinder over a desktop of make_desktop by default.
+  std::shared_ptr<PageSearcher> page_searcher;
   std::shared_ptr<SettingsRepository> repository;
   std::shared_ptr<Dialogs> dialogs;
   std::shared_ptr<Pickers> pickers;
@@ -95,7 +98,10 @@ class App : public QObject {
 
   // False when the button's follow-up save must not run: the overlay failed, or the main
   // window went away while it was open.
-  bool set_coords();
+  // `start` is where the overlay's rectangle starts; the current one when empty.
+  bool set_coords(const std::optional<Rect>& start = std::nullopt);
+  // ページを自動検出: searches the page in the target window and opens the overlay at it.
+  void find_page();
   void set_click_point();
   void select_window();
 
@@ -142,6 +148,7 @@ class App : public QObject {
   MainWindowUi _ui;
   MainWindowValues _values;
   std::unique_ptr<RunController> _runs;
+  std::unique_ptr<PageSearchController> _page_search;
   std::optional<Rect> _coords;
   std::optional<Point> _click_point;
   WindowHandle _target_hwnd = 0;

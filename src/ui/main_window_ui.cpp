@@ -148,20 +148,24 @@ MainWindowUi build_main_window_ui(QWidget& root, QObject& owner, const std::stri
   row4->addWidget(ui.click_point_label, 1);
 
   // Rows 5 and 6: capture rectangle and target window.
+  // A row's label leaves the last column to `extra` when it has one.
   const auto add_picker_row = [&](int row, const char* button_text, const char* label_text,
-                                  QPushButton*& button, QLabel*& label) {
+                                  QPushButton*& button, QLabel*& label, QWidget* extra) {
     button = new QPushButton(button_text);
     button->setFixedWidth(button_width(button, 12));
     add_padded(grid, button, row, 0, 1, QMargins(5, 0, 5, 0), false);
     label = new QLabel(label_text);
     // Window titles are other programs' text: "<b>" is shown, not obeyed.
     label->setTextFormat(Qt::PlainText);
-    label->setMinimumWidth(char_width(label, 40));
+    label->setMinimumWidth(char_width(label, extra ? 24 : 40));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(label, row, 1, 1, 3, Qt::AlignLeft);
+    grid->addWidget(label, row, 1, 1, extra ? 2 : 3, Qt::AlignLeft);
+    if (extra) add_padded(grid, extra, row, 3, 1, QMargins(5, 0, 5, 0), false);
   };
-  add_picker_row(5, "座標選択", NO_COORDS_TEXT, ui.coord_btn, ui.coord_label);
-  add_picker_row(6, "ウィンドウ選択", NO_WINDOW_TEXT, ui.window_btn, ui.window_label);
+  ui.page_btn = new QPushButton("ページを自動検出");
+  ui.page_btn->setFixedWidth(button_width(ui.page_btn, 12));
+  add_picker_row(5, "座標選択", NO_COORDS_TEXT, ui.coord_btn, ui.coord_label, ui.page_btn);
+  add_picker_row(6, "ウィンドウ選択", NO_WINDOW_TEXT, ui.window_btn, ui.window_label, nullptr);
 
   // Rows 7 and 8: cover.
   ui.cover_check = new QCheckBox("表紙画像");

@@ -51,6 +51,7 @@ struct MainWindowUi {
   QLabel* click_point_label = nullptr;
   QPushButton* coord_btn = nullptr;
   QLabel* coord_label = nullptr;
+  QPushButton* page_btn = nullptr;  // ページを自動検出, at the end of the coordinates' row
   QPushButton* window_btn = nullptr;
   QLabel* window_label = nullptr;
   QCheckBox* cover_check = nullptr;

@@ -49,6 +49,12 @@ Screenshot WindowsDesktop::capture(const Rect& coords) {
                     .pixels = std::move(image.bgrx)};
 }
 
+Rect WindowsDesktop::window_rect(WindowHandle hwnd) {
+  const std::optional<ScreenArea> area = _windows->get_client_area(hwnd);
+  if (!area) throw InvalidValueError(WINDOW_CLOSED_MESSAGE);
+  return Rect{area->left, area->top, area->left + area->width, area->top + area->height};
+}
+
 std::optional<double> WindowsDesktop::screen_dpi(const Rect& coords) {
   return _gui->screen_dpi(coords.left, coords.top, int_extent(coords.width()),
                           int_extent(coords.height()));

@@ -24,6 +24,7 @@ class WindowsDesktop : public Desktop {
 
   void activate(WindowHandle hwnd) override;
   Screenshot capture(const Rect& coords) override;
+  Rect window_rect(WindowHandle hwnd) override;
   void ensure_in_front(WindowHandle hwnd) override;
   void ensure_exists(WindowHandle hwnd) override;
   std::optional<double> screen_dpi(const Rect& coords) override;

@@ -10,6 +10,14 @@ namespace folivex {
 // An open process, as OpenProcess gives it; only close_handle ends it.
 using ProcessHandle = std::uint64_t;
 
+// A rectangle of the virtual desktop in native pixels: top-left corner and size.
+struct ScreenArea {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // The Windows window and process functions that the desktop adapter and the window registry
 // are written against, one method per call. Window handles are the integer form of an HWND
 // (an X window id on X11); 0 is no window. Text is UTF-8; text that the platform gives as
@@ -48,6 +56,10 @@ class WindowFunctions {
   // GetWindowDisplayAffinity: whether the window's owner excluded it from screenshots (any
   // affinity but WDA_NONE). False where the window system has no such setting (X11).
   virtual bool is_excluded_from_capture(std::uint64_t hwnd) = 0;
+  // GetClientRect placed on the screen with ClientToScreen: the window's content without the
+  // frame and title bar that the window system draws around it; nullopt for a handle that
+  // names no window.
+  virtual std::optional<ScreenArea> get_client_area(std::uint64_t hwnd) = 0;
 
   // OpenProcess(desired_access, inherit_handle, process_id); nullopt when the process cannot be
   // opened (no such process, access denied).

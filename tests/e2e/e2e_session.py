@@ -21,7 +21,8 @@ from PIL import Image, ImageDraw, ImageGrab
 BOOK_TITLE = "テスト本 e2e"  # non-ASCII on purpose: the title travels as UTF-8
 VIEWER_POSITION = (620, 80)  # the 1280-pixel screen holds it and the main window side by side
 PAGE_SIZE = (320, 240)
-SPREAD_SIZE = (641, 240)  # odd: the right half is one column wider
+SPREAD_SIZE = (641, 240)
+SPREAD_GUTTER = 12  # the page viewer's, between the pages of a spread  # odd: the right half is one column wider
 FOCUS_LOST_MESSAGE = "対象ウィンドウからフォーカスが移動したため中断しました"
 BOOK_END_MESSAGE = "ページが変わらなくなったため、{} ページで終了しました"
 REPEAT_WARNING = "{} は前のページと同じです"
@@ -101,6 +102,28 @@ def grab(rect=None):
     return ImageGrab.grab(bbox=rect, xdisplay=os.environ["DISPLAY"]).convert("RGB")
 
 
+def dark_runs(strip):
+    """The positions along a one-pixel strip that are dark: borders, and the strokes of text."""
+    width, height = strip.size
+    points = [(0, i) if width == 1 else (i, 0) for i in range(max(width, height))]
+    return [i for i, point in enumerate(points) if sum(strip.getpixel(point)) // 3 < 200]
+
+
+def boxes_in_column(x, rect):
+    """(top, bottom) of the bordered boxes that the screen column x meets inside rect."""
+    _, top, _, bottom = rect
+    dark = dark_runs(grab((x, top, x + 1, bottom)))
+    return [(top + upper, top + lower) for upper, lower in zip(dark, dark[1:])
+            if lower - upper > 15]
+
+
+def rect_of(window):
+    try:
+        return client_rect(window)
+    except Failure:
+        return None  # the window has gone since it was listed
+
+
 def differing_pixels(a, b):
     if a.size != b.size:
         return f"size {a.size[0]}x{a.size[1]} instead of {b.size[0]}x{b.size[1]}"
@@ -155,7 +178,7 @@ class Viewer:
                      f"{width}x{height}+{VIEWER_POSITION[0]}+{VIEWER_POSITION[1]}",
                      "--start-at", book[0], *files], env, title, book[0], (width, height))
 
-    def _start(self, command, env, title, first_page, size):
+    def _start(self, command, env, title, first_page, size, offset=0):
         self.title = title
         self.process = subprocess.Popen(command, env=env)
         try:
@@ -164,7 +187,8 @@ class Viewer:
                                    lambda: search("--pid", str(self.process.pid)))[0]
             self.executable = os.readlink(f"/proc/{self.process.pid}/exe")
             left, top, _, _ = client_rect(self.window)
-            self.rect = (left, top, left + size[0], top + size[1])  # the page at the top left
+            left, top = left + offset, top + offset
+            self.rect = (left, top, left + size[0], top + size[1])  # the (first) page
             first = Image.open(first_page).convert("RGB")
             wait_for("the viewer to show the first page at 1:1", lambda: self.shows(first))
         except BaseException:
@@ -187,7 +211,9 @@ class Viewer:
 
 
 class PageViewer(Viewer):
-    """The project's own viewer (tests/viewer): Right turns forward, its "next" button too."""
+    """The project's own viewer (tests/viewer): Right turns forward, its "next" button too. Its
+    page lies `case.margin` pixels inside the window's top left corner, the second of a spread
+    (`case.spread`) SPREAD_GUTTER pixels right of the first."""
 
     def __init__(self, program, work, case, title=BOOK_TITLE, extra=()):
         options = ["--pages", str(case.book), "--size", f"{PAGE_SIZE[0]}x{PAGE_SIZE[1]}",
@@ -203,8 +229,20 @@ class PageViewer(Viewer):
             options.append("--bounce")
         if case.ignore:
             options += ["--ignore-key", case.ignore]
+        options += ["--margin", str(case.margin)]
+        if case.spread:
+            options.append("--spread")
+        if case.status:
+            options.append("--status")
         options += extra
-        self._start([program, *options], dict(os.environ), title, self.book[0], PAGE_SIZE)
+        self._start([program, *options], dict(os.environ), title, self.book[0], PAGE_SIZE,
+                    case.margin)
+
+    def shown_pages(self, case):
+        """(left, top, right, bottom) of what the viewer shows of its book: the page, or both
+        pages of a spread with the gutter between them."""
+        left, top, right, bottom = self.rect
+        return (left, top, right + PAGE_SIZE[0] + SPREAD_GUTTER if case.spread else right, bottom)
 
 
 class Folivex:
@@ -265,6 +303,33 @@ class Folivex:
             if lower - upper > 10:
                 return ((left + right) // 2, top + (upper + lower) // 2)
         return None
+
+    def coord_button_centre(self):
+        """Where "座標選択" is: the third box above "開始" in a column just inside the left-hand
+        buttons (the cover field and "ウィンドウ選択" lie between), near enough to their left
+        border to pass left of their labels."""
+        rect = client_rect(self.window)
+        _, start_y = wait_for("the start button to be drawn", self.start_button_centre)
+        x = rect[0] + 9
+        above = [box for box in boxes_in_column(x, rect) if box[1] < start_y]
+        if len(above) < 3:
+            raise Failure(f"no 座標選択 button found in the column x={x}: boxes {above}")
+        upper, lower = above[-3]
+        return x + 30, (upper + lower) // 2
+
+    def page_button_centre(self):
+        """Where "ページを自動検出" is: at the right end of the row of "座標選択", whose last dark
+        pixel is its right border."""
+        _, y = self.coord_button_centre()
+        left, _, right, _ = client_rect(self.window)
+        dark = dark_runs(grab((left, y, right, y + 1)))
+        return left + dark[-1] - 20, y
+
+    def overlays(self):
+        """The program's windows that cover the screen: an open capture-area overlay (its other
+        windows include native child windows of the main window)."""
+        screen = (0, 0) + grab().size
+        return [w for w in search("--pid", str(self.process.pid)) if rect_of(w) == screen]
 
     def click_start(self):
         x, y = wait_for("the start button to be drawn", self.start_button_centre)

@@ -12,6 +12,7 @@ Runs on the X display in DISPLAY with a window manager; tests/tools/with_x11_dis
 provides a private one. Needs feh, xdotool, wmctrl, xwininfo, poppler-utils and python3-pil.
 """
 
+import csv
 import dataclasses
 import glob
 import os
@@ -38,6 +39,7 @@ from e2e_session import (  # noqa: E402 (beside this file, after the setting abo
     SPREAD_SIZE,
     Viewer,
     capture_folder,
+    client_rect,
     check_pages,
     check_pdf,
     check_pdf_info,
@@ -89,6 +91,10 @@ class ViewerCase:
     stop: str = ""  # "", "escape" or "close_viewer": what the user does once page 1 is saved
     repeated: tuple = ()  # the pages the log names as repeats of the page before
     blank: tuple = ()  # the pages the log names as blank
+    margin: int = 0  # pixels of the window's colour around the page
+    spread: bool = False  # two pages side by side
+    status: bool = False  # the page number and a progress bar below the page
+    method: str = "keyboard"  # how ページを自動検出 turns: the Right key, or a click on "next"
 
 
 VIEWER_CASES = {
@@ -128,6 +134,113 @@ VIEWER_CASES = {
     "fixed_blank_page": ViewerCase(count=4, book=4, delay=0.1, blank_page=2, wait=False,
                                    interval="0.6", blank=(2,)),
 }
+
+
+# ページを自動検出 against the page viewer, whose page lies at the window's top left corner above
+# its "next" button, or inside a margin of the window's colour: a page, a page with its number and
+# a progress bar below it that change at each turn, a spread, and a viewer that ignores the key.
+SEARCH_CASES = {
+    "search_single_page": ViewerCase(count=1, book=5),
+    "search_page_with_status": ViewerCase(count=1, book=5, margin=30, status=True),
+    "search_spread": ViewerCase(count=1, book=6, margin=20, spread=True),
+    # A click on the viewer's "next" button, which is not turned back.
+    "search_click": ViewerCase(count=1, book=5, margin=20, method="click"),
+    "search_ignored_key": ViewerCase(count=1, book=5, margin=20, ignore="Right"),
+    # Esc while the search waits for a change that does not come: it ends without a box.
+    "search_escape": ViewerCase(count=1, book=5, margin=20, ignore="Right", stop="escape"),
+}
+# How far a found side may lie from the page's edge. Here each edge is a step from the page's
+# colours to the margin, a window edge or the button, and the search finds it exactly; the
+# tolerance is that of the unit tests, for a shadow or an anti-aliased border beside a page.
+SEARCH_TOLERANCE = 2
+UNSET_RECTANGLE = "0,0,50,50"  # the rectangle the settings hold before the search
+SEARCH_TITLE = "ページを自動検出"
+SPREAD_POSITION = (560, 80)
+
+
+def settings_rectangle(folivex):
+    with open(folivex.config_path, encoding="utf-8", newline="") as f:
+        return next(csv.reader(f))[8]
+
+
+def expect_rectangle_kept(folivex):
+    if folivex.overlays():
+        raise Failure("the capture-area overlay opened without a page")
+    if settings_rectangle(folivex) != UNSET_RECTANGLE:
+        raise Failure(f"the rectangle became {settings_rectangle(folivex)}")
+
+
+def search_stopped_with_escape(folivex):
+    # Past the second after the window came to the front, within the wait for the turn's
+    # change, which would end with a box some 2 s later.
+    time.sleep(1.8)
+    run("xdotool", "key", "Escape")
+    time.sleep(4)
+    if windows_named(f"^{SEARCH_TITLE}$"):
+        raise Failure("a search stopped with Esc went on to its box")
+    expect_rectangle_kept(folivex)
+    print("figures: Esc ended the search without a box")
+
+
+def search_finding_nothing(folivex, started):
+    box = wait_for("the box that says that nothing changed",
+                   lambda: windows_named(f"^{SEARCH_TITLE}$"))[0]
+    elapsed = time.monotonic() - started
+    folivex.close_box(box)
+    expect_rectangle_kept(folivex)
+    print(f"figures: no page found, said {elapsed:.2f} s after the click")
+
+
+def search_finding_the_page(folivex, viewer, case, started):
+    if case.method == "click":
+        # The book stays turned, which a box says before the overlay opens.
+        box = wait_for("the box that says the book moved on",
+                       lambda: windows_named(f"^{SEARCH_TITLE}$"))[0]
+        folivex.close_box(box)
+    wait_for("the capture-area overlay", folivex.overlays)
+    elapsed = time.monotonic() - started
+    time.sleep(0.3)  # lets the overlay take the keyboard
+    run("xdotool", "key", "Return")
+    wait_for("the overlay to close on Enter", lambda: not folivex.overlays())
+    found = wait_for("the rectangle to be saved",
+                     lambda: settings_rectangle(folivex) != UNSET_RECTANGLE
+                     and settings_rectangle(folivex))
+    found = tuple(int(n) for n in found.split(","))
+    true = viewer.shown_pages(case)
+    off = [a - b for a, b in zip(found, true)]
+    print(f"figures: found {found} for the page at {true}: sides off by {off} pixels "
+          f"(left, top, right, bottom); the overlay came {elapsed:.2f} s after the click")
+    if any(abs(d) > SEARCH_TOLERANCE for d in off):
+        raise Failure(f"a side is more than {SEARCH_TOLERANCE} pixels off")
+    # A key turned the book back; a click left it on its second page.
+    shown = viewer.book[1 if case.method == "click" else 0]
+    wait_for(f"the viewer to show {os.path.basename(shown)}",
+             lambda: viewer.shows(Image.open(shown).convert("RGB")), 10)
+
+
+def run_search_case(binary, viewer_program, case, work):
+    app = os.path.join(work, "app")
+    # A spread is wider than the room right of the main window: the viewer moves left, short of
+    # the main window.
+    place = ["--position", f"{SPREAD_POSITION[0]},{SPREAD_POSITION[1]}"] if case.spread else []
+    with PageViewer(viewer_program, work, case, extra=place) as viewer:
+        record = settings_record(Case(count=1), os.path.join(app, "pdfOutput"), viewer)
+        record[8] = UNSET_RECTANGLE
+        if case.method == "click":
+            # The viewer's "next" button, along the bottom of its window.
+            left, _, right, bottom = client_rect(viewer.window)
+            record[9:11] = ["click", f"{(left + right) // 2},{bottom - 10}"]
+        with Folivex(binary, app, record) as folivex:
+            x, y = folivex.page_button_centre()
+            run("xdotool", "mousemove", str(x), str(y), "click", "1")
+            started = time.monotonic()
+            if case.stop == "escape":
+                search_stopped_with_escape(folivex)
+            elif case.ignore:
+                search_finding_nothing(folivex, started)
+            else:
+                search_finding_the_page(folivex, viewer, case, started)
+            folivex.close()
 
 
 def run_case(binary, case, work):
@@ -477,13 +590,17 @@ def main():
     elif len(args) == 2 and args[1] in RECOGNITION_CASES:
         task = lambda work: run_recognition_case(os.path.abspath(args[0]),
                                                  RECOGNITION_CASES[args[1]], work)
+    elif len(args) == 3 and args[1] in SEARCH_CASES:
+        task = lambda work: run_search_case(os.path.abspath(args[0]), os.path.abspath(args[2]),
+                                            SEARCH_CASES[args[1]], work)
     elif len(args) == 3 and args[1] in VIEWER_CASES:
         task = lambda work: run_viewer_case(os.path.abspath(args[0]), os.path.abspath(args[2]),
                                             VIEWER_CASES[args[1]], work)
     else:
         sys.exit(f"usage: {sys.argv[0]} FOLIVEX {{{'|'.join([*CASES, *RECOGNITION_CASES])}"
                  f"|continue|cover_without_image_module|--screenshots DIR [VIEWER]}}\n"
-                 f"       {sys.argv[0]} FOLIVEX {{{'|'.join(VIEWER_CASES)}}} PAGE_VIEWER")
+                 f"       {sys.argv[0]} FOLIVEX {{{'|'.join([*VIEWER_CASES, *SEARCH_CASES])}}} "
+                 f"PAGE_VIEWER")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))  # run the clean-ups on a time-out
     work = tempfile.mkdtemp(prefix="folivex-e2e.")
     try:

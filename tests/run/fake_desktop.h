@@ -28,6 +28,7 @@ class FakeDesktop : public Desktop {
   std::map<std::string, std::function<void()>> hooks;
   std::optional<double> dpi;                              // what screen_dpi reports
   std::string title;                                      // what window_title reports
+  Rect window{0, 0, 100, 80};                             // what window_rect reports
   std::map<std::string, std::function<void()>> failures;  // "turn_page#1" -> throws
 
   void activate(WindowHandle hwnd) override { record("activate", std::to_string(hwnd)); }
@@ -37,6 +38,11 @@ class FakeDesktop : public Desktop {
     record("capture", "");
     if (screen) return screen(coords);
     return patterned_screenshot(coords.width(), coords.height(), shot, layout);
+  }
+
+  Rect window_rect(WindowHandle hwnd) override {
+    record("window_rect", std::to_string(hwnd));
+    return window;
   }
 
   void ensure_in_front(WindowHandle hwnd) override {

@@ -7,16 +7,20 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "core/paths.h"
 #include "support/temp_folder.h"
 #include "ui/failure_log.h"
 #include "ui_fakes.h"
+#include "windows_desktop/desktop.h"
 #include "windows_desktop/fake_facilities.h"
 
 namespace folivex {
@@ -42,6 +46,7 @@ class AppTest : public ::testing::Test {
     repository->stored = std::move(stored);
     AppParts parts;
     parts.service = runner;
+    parts.page_searcher = searcher;
     parts.repository = repository;
     parts.dialogs = dialogs;
     parts.pickers = pickers;
@@ -86,6 +91,8 @@ class AppTest : public ::testing::Test {
       std::make_shared<test_support::RecordingDialogs>();
   std::shared_ptr<test_support::FakePickers> pickers =
       std::make_shared<test_support::FakePickers>();
+  std::shared_ptr<test_support::FakePageSearcher> searcher =
+      std::make_shared<test_support::FakePageSearcher>();
   std::function<std::unique_ptr<Desktop>()> make_desktop;
   int abandoned = 0;  // times the program would have ended without its run
   std::unique_ptr<App> app;
@@ -1002,6 +1009,134 @@ TEST_F(AppTest, DefaultOutputFolderShowsNativeSeparators) {
   // As text: paths that compare equal may still differ in their separators.
   EXPECT_EQ(a.ui().save_entry->text().toStdString(),
             path_to_utf8((folder.path() / "pdfOutput").make_preferred()));
+}
+
+}  // namespace
+}  // namespace folivex
+
+namespace folivex {
+namespace {
+
+// ページを自動検出: the search runs beside the window; the overlay then opens at the page found,
+// and the notes and failures are shown as boxes.
+constexpr Rect FOUND{120, 80, 700, 900};
+constexpr Rect EARLIER{0, 0, 10, 10};  // of runnable()
+
+TEST_F(AppTest, PageSearchOpensTheOverlayAtThePageOrSaysWhyNot) {
+  struct Case {
+    std::string name;
+    std::function<PageSearch(CancelSignal&)> answer;
+    std::optional<Rect> confirmed;  // how the overlay is left
+    std::vector<std::optional<Rect>> overlay_starts;
+    Rect coords;
+    std::vector<Box> boxes;
+  };
+  const Case cases[] = {
+      {"found and adjusted",
+       [](CancelSignal&) { return PageSearch{.page = FOUND}; },
+       Rect{118, 80, 702, 900},
+       {FOUND},
+       Rect{118, 80, 702, 900},
+       {}},
+      {"found and left with Esc",
+       [](CancelSignal&) { return PageSearch{.page = FOUND}; },
+       std::nullopt,
+       {FOUND},
+       EARLIER,
+       {}},
+      {"found by a click, which the user is told first",
+       [](CancelSignal&) { return PageSearch{.page = FOUND, .notes = {CLICK_MOVED_ON_MESSAGE}}; },
+       FOUND,
+       {FOUND},
+       FOUND,
+       {{"information", "ページを自動検出", CLICK_MOVED_ON_MESSAGE}}},
+      {"nothing changed",
+       [](CancelSignal&) { return PageSearch{.notes = {NO_PAGE_CHANGE_MESSAGE}}; },
+       FOUND,
+       {},
+       EARLIER,
+       {{"information", "ページを自動検出", "ページの変化が見つかりませんでした"}}},
+      {"the window went away",
+       [](CancelSignal&) -> PageSearch {
+         throw RunTimeError("対象ウィンドウからフォーカスが移動したため中断しました");
+       },
+       FOUND,
+       {},
+       EARLIER,
+       {{"error", "エラー", "対象ウィンドウからフォーカスが移動したため中断しました"}}},
+      {"cancelled with Esc",
+       [](CancelSignal&) { return PageSearch{.cancelled = true}; },
+       FOUND,
+       {},
+       EARLIER,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    searcher = std::make_shared<test_support::FakePageSearcher>();
+    searcher->answer = c.answer;
+    *pickers = test_support::FakePickers{};
+    pickers->rect = c.confirmed;
+    dialogs->boxes.clear();
+    repository->saves.clear();
+    App& a = start(runnable());
+    const Settings shown = a.settings();
+    a.ui().page_btn->click();
+    EXPECT_FALSE(a.ui().page_btn->isEnabled());
+    ASSERT_TRUE(test_support::wait_until([&] { return a.ui().page_btn->isEnabled(); }));
+    ASSERT_EQ(searcher->requests.size(), 1u);
+    EXPECT_EQ(searcher->requests[0].hwnd, 0x51u);
+    EXPECT_EQ(searcher->requests[0].settings, shown);
+    EXPECT_EQ(pickers->rect_starts, c.overlay_starts);
+    EXPECT_EQ(a.coords(), c.coords);
+    EXPECT_EQ(text(a.ui().coord_label), rect_text(c.coords));
+    EXPECT_EQ(dialogs->boxes, c.boxes);
+    if (c.coords != EARLIER) {
+      EXPECT_EQ(repository->saves.back().coords, c.coords);
+    }
+    app.reset();
+  }
+}
+
+// Start and the pickers wait for the search, which turns the page under them; closing the
+// window cancels it without a box.
+TEST_F(AppTest, WhileThePageIsSearchedStartAndThePickersWaitAndClosingCancelsIt) {
+  std::atomic<bool> searching = false;
+  searcher->answer = [&](CancelSignal& cancel) {
+    searching = true;
+    cancel.wait(1e300);
+    return PageSearch{.cancelled = true};
+  };
+  App& a = start(with_click_point(runnable()));
+  a.ui().page_btn->click();
+  ASSERT_TRUE(test_support::wait_until([&] { return searching.load(); }));
+  for (QPushButton* button : {a.ui().start_btn, a.ui().coord_btn, a.ui().page_btn,
+                              a.ui().window_btn, a.ui().click_point_btn}) {
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+  }
+  a.run_process();
+  a.find_page();
+  EXPECT_FALSE(a.running());
+  QPointer<QWidget> root = a.root();
+  a.close();
+  ASSERT_TRUE(test_support::wait_until([&] { return root.isNull(); }));
+  EXPECT_EQ(searcher->requests.size(), 1u);
+  EXPECT_TRUE(runner->requests.empty());
+  EXPECT_TRUE(pickers->rect_starts.empty());
+  EXPECT_TRUE(dialogs->boxes.empty());
+}
+
+// Without a chosen window the search refuses as 開始 does, before the desktop is touched.
+TEST_F(AppTest, PageSearchWithoutAWindowSaysSo) {
+  searcher = nullptr;
+  make_desktop = [&] { return std::make_unique<WindowsDesktop>(*facilities); };
+  App& a = start();
+  desktop.calls.clear();
+  a.ui().page_btn->click();
+  ASSERT_TRUE(test_support::wait_until([&] { return a.ui().page_btn->isEnabled(); }));
+  EXPECT_EQ(dialogs->boxes, (std::vector<Box>{{"error", "エラー", "ウィンドウ未選択"}}));
+  EXPECT_TRUE(desktop.calls.empty());
+  EXPECT_TRUE(pickers->rect_starts.empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "run/capture_runner.h"
+#include "run/page_finder.h"
 #include "store/settings_repository.h"
 #include "ui/dialogs.h"
 #include "ui/pickers.h"
@@ -184,6 +185,19 @@ class ControlledRunner : public CaptureRunner {
   std::condition_variable _changed;
   std::vector<Action> _actions;
   int _released = 0;
+};
+
+// Answers searches for the page as told, on the search's worker; the requests are read once the
+// search has ended.
+class FakePageSearcher : public PageSearcher {
+ public:
+  std::function<PageSearch(CancelSignal&)> answer;
+  std::vector<CaptureRequest> requests;
+
+  PageSearch find(const CaptureRequest& request, CancelSignal& cancel) override {
+    requests.push_back(request);
+    return answer ? answer(cancel) : PageSearch{};
+  }
 };
 
 // Serves events until `done` holds or a generous time-out passes.

@@ -2,14 +2,17 @@
 // shows page k of a generated book, turns on the arrow keys and on its own "next" button, and
 // can be told to draw pages late (after a fixed or a random time), to show a placeholder
 // meanwhile (a still one or a turning spinner), to draw a page in bands from the top with
-// pauses of its own, to animate the turn, to have a blank page, and to ignore keys.
+// pauses of its own, to animate the turn, to have a blank page, and to ignore keys. As a reader
+// does, it can show two pages side by side, inside a margin of the window's own colour, with
+// the page number and a progress bar below them.
 // Turning back before the first page does nothing; turning past the last one does nothing too,
 // or, when told to, makes the page bounce briefly and come back as it was.
 //
 //   page_viewer [options]              shows the book
 //   page_viewer --save-book DIR ...    writes the book's pages as DIR/page_0001.png ... instead
 //
-// The page is drawn 1:1 at the window's top-left corner, the "next" button below it.
+// The page is drawn 1:1 at the window's top-left corner (or --margin pixels inside it), the
+// "next" button below it.
 
 #include <QApplication>
 #include <QColor>
@@ -36,7 +39,10 @@
 
 namespace {
 
-constexpr int FRAME_MS = 40;  // between the frames of a turn animation
+constexpr int FRAME_MS = 40;       // between the frames of a turn animation
+constexpr int SPREAD_GUTTER = 12;  // between the two pages of a spread
+constexpr int STATUS_HEIGHT = 24;  // the page number and the progress bar, below the margin
+const QColor MARGIN_COLOUR(96, 96, 96);
 
 enum class Placeholder { NONE, BLANK, ICON, SPINNER };
 
@@ -56,6 +62,9 @@ struct Options {
   Qt::Key forward = Qt::Key_Right;
   std::vector<Qt::Key> ignored;
   QString paint_log;
+  int margin = 0;       // around the page, in the window's colour
+  bool spread = false;  // pages 1 and 2, 3 and 4, ... side by side; a turn moves by two
+  bool status = false;  // "n / N" and a progress bar below the margin
 };
 
 // Page `number` (from 1): a colour, blocks and a large page number of its own, or white all
@@ -88,6 +97,33 @@ QImage draw_page(int number, QSize size, int blank) {
   painter.setPen(Qt::black);
   painter.drawText(label, Qt::AlignCenter, QString::number(number));
   return page;
+}
+
+// What the viewer shows of its page `number` (of a spread, when it shows two): the page, or
+// the pages inside the margin with the status below.
+QImage draw_view(int number, const Options& o) {
+  const int first = o.spread ? 2 * number - 1 : number;
+  if (o.margin == 0 && !o.spread && !o.status) return draw_page(first, o.size, o.blank_page);
+  const int width = o.spread ? 2 * o.size.width() + SPREAD_GUTTER : o.size.width();
+  QImage view(width + 2 * o.margin, o.size.height() + 2 * o.margin + (o.status ? STATUS_HEIGHT : 0),
+              QImage::Format_RGB32);
+  view.fill(MARGIN_COLOUR);
+  QPainter painter(&view);
+  painter.drawImage(o.margin, o.margin, draw_page(first, o.size, o.blank_page));
+  if (o.spread && first + 1 <= o.pages) {
+    painter.drawImage(o.margin + o.size.width() + SPREAD_GUTTER, o.margin,
+                      draw_page(first + 1, o.size, o.blank_page));
+  }
+  if (o.status) {
+    const int top = o.size.height() + 2 * o.margin;
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, top, view.width(), STATUS_HEIGHT - 6), Qt::AlignCenter,
+                     QString("%1 / %2").arg(first).arg(o.pages));
+    painter.fillRect(o.margin, top + STATUS_HEIGHT - 5, width, 3, QColor(150, 150, 150));
+    painter.fillRect(o.margin, top + STATUS_HEIGHT - 5, width * first / o.pages, 3,
+                     QColor(80, 160, 255));
+  }
+  return view;
 }
 
 // What a viewer shows while it draws: a white page, with a clock when asked, whose hand
@@ -164,7 +200,7 @@ class Viewer : public QWidget {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    _view = new PageView(_options.size);
+    _view = new PageView(_page(1).size());
     layout->addWidget(_view);
     auto* next = new QPushButton("next");
     // The keys stay with the window, as in a viewer whose toolbar takes no focus.
@@ -205,7 +241,7 @@ class Viewer : public QWidget {
   const QImage& _page(int number) {
     auto found = _pages.find(number);
     if (found == _pages.end()) {
-      found = _pages.emplace(number, draw_page(number, _options.size, _options.blank_page)).first;
+      found = _pages.emplace(number, draw_view(number, _options)).first;
     }
     return found->second;
   }
@@ -243,8 +279,9 @@ class Viewer : public QWidget {
 
   void _turn(int step) {
     const int target = _number + step;
-    if (target > _options.pages && _options.bounce) _bounce();
-    if (target < 1 || target > _options.pages) return;
+    const int last = _options.spread ? (_options.pages + 1) / 2 : _options.pages;
+    if (target > last && _options.bounce) _bounce();
+    if (target < 1 || target > last) return;
     const QImage from = _page(_number);
     _number = target;
     ++_turns;
@@ -257,13 +294,13 @@ class Viewer : public QWidget {
             : _options.delay_ms;
     if (delay_ms > 0 && _options.placeholder != Placeholder::NONE) {
       // A viewer that shows at once that it turned, then draws.
-      const QImage placeholder = draw_placeholder(_options.placeholder, _options.size);
+      const QImage placeholder = draw_placeholder(_options.placeholder, from.size());
       _animate(0, from, placeholder);
       _at(frames_ms, placeholder);
       const int drawn_ms = std::max(delay_ms, frames_ms);
       if (_options.placeholder == Placeholder::SPINNER) {
         for (int ms = frames_ms + FRAME_MS, hand = 1; ms < drawn_ms; ms += FRAME_MS, ++hand) {
-          _at(ms, draw_placeholder(_options.placeholder, _options.size, hand));
+          _at(ms, draw_placeholder(_options.placeholder, from.size(), hand));
         }
       }
       _draw(drawn_ms, placeholder, to);
@@ -316,8 +353,14 @@ int main(int argc, char* argv[]) {
                                 "dir");
   const QCommandLineOption paints(QString("paint-log"),
                                   "Write a line per paint after a turn: turn, ms, what.", "file");
+  const QCommandLineOption margin(QString("margin"),
+                                  "Pixels of the window's colour around the page.", "n", "0");
+  const QCommandLineOption spread(QString("spread"),
+                                  "Two pages side by side; a turn moves by two.");
+  const QCommandLineOption status(QString("status"),
+                                  "The page number and a progress bar below the page.");
   parser.addOptions({title, pages, size, position, delay, placeholder, animation, bands, band_gap,
-                     blank, bounce, forward, ignore, save, paints});
+                     blank, bounce, forward, ignore, save, paints, margin, spread, status});
   parser.process(app);
 
   Options options;
@@ -346,6 +389,9 @@ int main(int argc, char* argv[]) {
   options.forward = key_named(parser.value(forward));
   for (const QString& name : parser.values(ignore)) options.ignored.push_back(key_named(name));
   options.paint_log = parser.value(paints);
+  options.margin = std::clamp(parser.value(margin).toInt(), 0, 200);
+  options.spread = parser.isSet(spread);
+  options.status = parser.isSet(status);
 
   if (parser.isSet(save)) {
     const QDir folder(parser.value(save));

@@ -124,6 +124,16 @@ TEST(WindowsDesktopCapture, AsksForTheRegionAsGivenAndHandsBackItsPixels) {
   }
 }
 
+TEST(WindowsDesktopWindowRect, GivesTheClientAreaAsARectangleAndFailsForAClosedWindow) {
+  Fixture f;
+  f.state.windows = {test_support::fake_window(TARGET, "Book")};
+  f.state.windows[0].client_area = {-1900, 40, 800, 600};
+  EXPECT_EQ(f.desktop.window_rect(TARGET), (Rect{-1900, 40, -1100, 640}));
+  EXPECT_THROW_MSG(f.desktop.window_rect(OTHER), InvalidValueError,
+                   "選択したウィンドウは閉じられています");
+  EXPECT_EQ(f.state.calls, (Calls{"GetClientRect 7", "GetClientRect 9"}));
+}
+
 TEST(WindowsDesktopScreenDpi, AsksForTheRegionAsGivenAndHandsBackTheAnswer) {
   for (const std::optional<double> dpi : {std::optional(144.0), std::optional<double>()}) {
     Fixture f;

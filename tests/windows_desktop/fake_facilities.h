@@ -28,6 +28,7 @@ struct FakeWindow {
   bool visible = true;
   bool iconic = false;
   bool capture_excluded = false;
+  ScreenArea client_area;
   // Which call fails for this window, if any: "IsWindowVisible", "GetWindowText",
   // "GetWindowThreadProcessId".
   std::string failing_call;
@@ -111,6 +112,12 @@ class FakeWindowFunctions : public WindowFunctions {
   }
   bool is_excluded_from_capture(std::uint64_t hwnd) override {
     return checked("GetWindowDisplayAffinity", hwnd).capture_excluded;
+  }
+  std::optional<ScreenArea> get_client_area(std::uint64_t hwnd) override {
+    log("GetClientRect", hwnd);
+    const FakeWindow* w = window(hwnd);
+    if (w == nullptr) return std::nullopt;
+    return w->client_area;
   }
   std::optional<ProcessHandle> open_process(std::uint32_t desired_access, bool inherit_handle,
                                             std::uint32_t process_id) override {

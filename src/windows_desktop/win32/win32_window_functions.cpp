@@ -98,6 +98,15 @@ bool Win32WindowFunctions::is_excluded_from_capture(std::uint64_t hwnd) {
   return GetWindowDisplayAffinity(to_hwnd(hwnd), &affinity) != FALSE && affinity != WDA_NONE;
 }
 
+std::optional<ScreenArea> Win32WindowFunctions::get_client_area(std::uint64_t hwnd) {
+  RECT client{};
+  POINT origin{0, 0};
+  if (!GetClientRect(to_hwnd(hwnd), &client) || !ClientToScreen(to_hwnd(hwnd), &origin)) {
+    return std::nullopt;
+  }
+  return ScreenArea{origin.x, origin.y, client.right - client.left, client.bottom - client.top};
+}
+
 std::uint32_t Win32WindowFunctions::get_window_thread_process_id(std::uint64_t hwnd) {
   DWORD process_id = 0;
   GetWindowThreadProcessId(to_hwnd(hwnd), &process_id);

@@ -16,6 +16,7 @@ class Win32WindowFunctions : public WindowFunctions {
   std::vector<std::uint64_t> enum_windows() override;
   bool is_window_visible(std::uint64_t hwnd) override;
   bool is_excluded_from_capture(std::uint64_t hwnd) override;
+  std::optional<ScreenArea> get_client_area(std::uint64_t hwnd) override;
   std::string get_window_text(std::uint64_t hwnd) override;
   std::uint32_t get_window_thread_process_id(std::uint64_t hwnd) override;
 

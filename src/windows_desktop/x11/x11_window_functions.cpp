@@ -228,6 +228,25 @@ bool X11WindowFunctions::is_excluded_from_capture(std::uint64_t) {
   return false;
 }
 
+std::optional<ScreenArea> X11WindowFunctions::get_client_area(std::uint64_t hwnd) {
+  if (!is_window_id(hwnd)) return std::nullopt;
+  const auto window = static_cast<xcb_window_t>(hwnd);
+  xcb_connection_t* connection = _connection.get();
+  const xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(connection, window);
+  // The window's own origin on the root: a reparenting window manager's frame lies between.
+  const xcb_translate_coordinates_cookie_t origin_cookie =
+      xcb_translate_coordinates(connection, window, _connection.root(), 0, 0);
+  XcbReply<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(connection, geometry_cookie, nullptr));
+  XcbReply<xcb_translate_coordinates_reply_t> origin(
+      xcb_translate_coordinates_reply(connection, origin_cookie, nullptr));
+  if (!geometry || !origin) {
+    _connection.check();
+    return std::nullopt;
+  }
+  return ScreenArea{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
 std::uint32_t X11WindowFunctions::get_window_thread_process_id(std::uint64_t hwnd) {
   if (!is_window_id(hwnd)) return 0;
   const auto window = static_cast<xcb_window_t>(hwnd);

@@ -280,6 +280,33 @@ TEST_F(X11Windows, RestoreAloneBringsBackAMinimisedWindow) {
   EXPECT_TRUE(wait_until([&] { return !windows.is_iconic(target); }));
 }
 
+// The rectangle shows the window's own pixels: its content, not the frame a window manager puts
+// around it, wherever the window manager placed it.
+TEST_F(X11Windows, WindowRectIsWhereTheWindowsContentShows) {
+  WindowSpec shape = titled("content");
+  shape.width = 160;
+  shape.height = 120;
+  const xcb_window_t window = _client.create_window(shape);
+  const auto colour = [](int x, int y) { return std::uint32_t(x << 16 | y << 8 | (x + y) % 256); };
+  _client.paint(window, shape.width, shape.height, colour);
+  _desktop.activate(window);
+  ASSERT_TRUE(wait_until([&] { return _client.active_window() == window; }));
+  const Rect rect = _desktop.window_rect(window);
+  ASSERT_EQ(rect.width(), shape.width);
+  ASSERT_EQ(rect.height(), shape.height);
+  const auto shows_the_content = [&] {
+    const Screenshot shot = _desktop.capture(rect);
+    for (int y = 0; y < shape.height; ++y) {
+      for (int x = 0; x < shape.width; ++x) {
+        const std::uint8_t* p = &shot.pixels[std::size_t(y * shape.width + x) * 4];
+        if (std::uint32_t(p[2] << 16 | p[1] << 8 | p[0]) != colour(x, y)) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(wait_until(shows_the_content)) << "at " << rect.left << "," << rect.top;
+}
+
 TEST_F(X11Windows, ActivateOfAClosedWindowFails) {
   const xcb_window_t closed = _client.create_window(titled("closed"));
   _client.destroy_window(closed);

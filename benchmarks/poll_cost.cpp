@@ -45,6 +45,8 @@ class ScreenOnly : public folivex::Desktop {
   void ensure_exists(folivex::WindowHandle) override {}
   std::optional<double> screen_dpi(const Rect&) override { return std::nullopt; }
   void turn_page(const folivex::Settings&, folivex::WindowHandle) override {}
+  std::string window_title(folivex::WindowHandle) override { return ""; }
+  folivex::Rect window_rect(folivex::WindowHandle) override { return {}; }
   folivex::CancelWatch watch_cancel(std::function<void()>) override { return {}; }
   void unwatch_cancel(folivex::CancelWatch) override {}
 

@@ -61,6 +61,7 @@ constexpr POINT START_BUTTON{230, 280};
 constexpr POINT CLICK_POINT_BUTTON{53, 125};
 constexpr POINT COORDS_BUTTON{40, 152};
 constexpr POINT WINDOW_BUTTON{40, 178};
+constexpr POINT PAGE_SEARCH_BUTTON{400, 152};  // ページを自動検出, at the end of 座標選択's row
 
 // The display scalings the overlay and capture cases run at, as the desktop's DPI.
 constexpr int DPIS[] = {96, 144, 192};
@@ -301,13 +302,15 @@ struct Config {
   std::string click_point;
   std::string window_title;
   std::string window_executable;
-  std::string recognition;  // the language of 文字認識; "" when it is off
+  std::string recognition;    // the language of 文字認識; "" when it is off
+  bool continue_run = false;  // 続きから
 
   std::string record() const {
     std::vector<std::string> fields = {
         save_dir, key,    count,        interval,    "False",      "右→左",          "False",
         "",       coords, input_method, click_point, window_title, window_executable};
-    if (!recognition.empty()) fields.insert(fields.end(), {"False", recognition});
+    if (!recognition.empty() || continue_run) fields.insert(fields.end(), {"False", recognition});
+    if (continue_run) fields.emplace_back("True");
     std::string line;
     for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(field);
     return line + "\r\n";
@@ -703,6 +706,109 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<RunCase, int>>& run) {
       return utf8(std::get<0>(run.param).name) + "_" + dpi_name(std::get<1>(run.param));
     });
+
+// The page files of the one capture folder in `output` are the book's pages 1 to `pages`.
+void expect_book_pages(const fs::path& output, int pages) {
+  const std::vector<fs::path> folders = capture_folders(output);
+  ASSERT_EQ(folders.size(), 1u);
+  for (int page = 1; page <= pages + 1; ++page) {
+    wchar_t name[32];
+    swprintf(name, 32, L"cap_%04d.png", page);
+    if (page <= pages) {
+      EXPECT_TRUE(shows_page(folders[0] / name, page));
+    } else {
+      EXPECT_FALSE(fs::exists(folders[0] / name));
+    }
+  }
+}
+
+class WinePageSearch : public WineEndToEnd, public ::testing::WithParamInterface<int> {};
+
+// The page is found in native pixels at every scaling, and the viewer is turned back to where
+// it was.
+TEST_P(WinePageSearch, FindsTheViewersPageTurnsBackAndEnterKeepsIt) {
+  const int dpi = GetParam();
+  const DesktopScaling scaling(dpi);
+  const std::wstring title = L"自動検出テスト本";
+  OtherProcessWindow viewer(BookViewer{title, 1200, 150, 3});
+  const ViewerPlaces places = places_of(viewer);
+  Config config;
+  config.save_dir = utf8(output_folder(L"page search " + std::to_wstring(dpi)).wstring());
+  config.window_title = utf8(title);
+  config.window_executable = utf8(executable_of(viewer.process_id()));
+  write_config(config);
+
+  Folivex folivex(_program, _work);
+  const std::optional<TopWindow> main = folivex.main_window();
+  ASSERT_TRUE(main);
+  folivex.click(*main, PAGE_SEARCH_BUTTON, dpi);
+  EXPECT_TRUE(viewer.wait_for_report("page 2"));
+  EXPECT_TRUE(viewer.wait_for_report("page 1"));
+  const std::optional<TopWindow> area = folivex.wait_for_other_window();
+  ASSERT_TRUE(area);
+  // The capture-area overlay over the whole desktop, not a box.
+  EXPECT_EQ(area->rect.right - area->rect.left, DESKTOP_WIDTH) << utf8(area->title);
+  press(VK_RETURN);
+  Config found = config;
+  found.coords = coords_text(places.page);
+  EXPECT_TRUE(wait_for_saved(
+      config_file(), [&](const std::string& saved) { return saved == found.record(); }, 10s))
+      << read_bytes(config_file()) << "instead of\n"
+      << found.record();
+  EXPECT_TRUE(folivex.close());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, WinePageSearch, ::testing::ValuesIn(DPIS),
+                         [](const ::testing::TestParamInfo<int>& dpi) {
+                           return dpi_name(dpi.param);
+                         });
+
+// A run stopped with Esc after its first page, then a second start with 続きから: the next pages
+// follow the kept one in its folder, and the PDF (check_pdfs.py) holds all three.
+TEST_F(WineEndToEnd, ContinuedRunAddsTheNextPagesToTheStoppedOne) {
+  const std::wstring title = L"続きテスト本";
+  OtherProcessWindow viewer(BookViewer{title, 1200, 150, 10});
+  const ViewerPlaces places = places_of(viewer);
+  const fs::path output = output_folder(L"continued");
+  fs::remove_all(output);
+  Config config;
+  config.save_dir = utf8(output.wstring());
+  config.interval = "60";
+  config.coords = coords_text(places.page);
+  config.window_title = utf8(title);
+  config.window_executable = utf8(executable_of(viewer.process_id()));
+  write_config(config);
+  {
+    Folivex folivex(_program, _work);
+    const std::optional<TopWindow> main = folivex.main_window();
+    ASSERT_TRUE(main);
+    folivex.click(*main, START_BUTTON);
+    ASSERT_TRUE(wait_for(
+        [&] {
+          const std::vector<fs::path> folders = capture_folders(output);
+          return folders.size() == 1 && fs::exists(folders[0] / L"cap_0001.png");
+        },
+        30s));
+    std::this_thread::sleep_for(500ms);
+    Win32ScreenInput().press_key("esc");
+    EXPECT_EQ(utf8(folivex.wait_for_box(30s)), "中断");
+    EXPECT_TRUE(folivex.close());
+  }
+  expect_book_pages(output, 1);
+
+  config.interval = "1.0";
+  config.count = "2";
+  config.continue_run = true;
+  write_config(config);
+  Folivex folivex(_program, _work);
+  const std::optional<TopWindow> main = folivex.main_window();
+  ASSERT_TRUE(main);
+  folivex.click(*main, START_BUTTON);
+  EXPECT_EQ(utf8(folivex.wait_for_box(60s)), "完了");
+  expect_book_pages(output, 3);
+  EXPECT_TRUE(fs::exists(output / L"cap_output.pdf"));
+  EXPECT_TRUE(folivex.close());
+}
 
 // The page file holds exactly the picture in `file`.
 ::testing::AssertionResult shows_picture(const fs::path& page, const fs::path& file) {

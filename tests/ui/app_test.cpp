@@ -1075,7 +1075,7 @@ TEST_F(AppTest, PageSearchOpensTheOverlayAtThePageOrSaysWhyNot) {
     SCOPED_TRACE(c.name);
     searcher = std::make_shared<test_support::FakePageSearcher>();
     searcher->answer = c.answer;
-    *pickers = test_support::FakePickers{};
+    pickers->rect_starts.clear();
     pickers->rect = c.confirmed;
     dialogs->boxes.clear();
     repository->saves.clear();

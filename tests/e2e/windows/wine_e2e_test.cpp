@@ -465,6 +465,10 @@ std::string dpi_name(int dpi) {
   return std::to_string(dpi) + "dpi";
 }
 
+std::string dpi_test_name(const ::testing::TestParamInfo<int>& dpi) {
+  return dpi_name(dpi.param);
+}
+
 std::vector<fs::path> capture_folders(const fs::path& output) {
   std::vector<fs::path> found;
   if (!fs::is_directory(output)) return found;
@@ -474,6 +478,18 @@ std::vector<fs::path> capture_folders(const fs::path& output) {
     }
   }
   return found;
+}
+
+// Whether the run into `output` saved its first page within 30 s; then lets it go on a little.
+bool first_page_saved(const fs::path& output) {
+  const bool saved = wait_for(
+      [&] {
+        const std::vector<fs::path> folders = capture_folders(output);
+        return folders.size() == 1 && fs::exists(folders[0] / L"cap_0001.png");
+      },
+      30s);
+  if (saved) std::this_thread::sleep_for(500ms);
+  return saved;
 }
 
 // The screen row through the middle of the chooser's selected line: the one run of rows that
@@ -584,10 +600,7 @@ TEST_P(WineOverlays, ReturnNativeCoordinatesOfThePointerInput) {
   EXPECT_TRUE(folivex.close());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scalings, WineOverlays, ::testing::ValuesIn(DPIS),
-                         [](const ::testing::TestParamInfo<int>& dpi) {
-                           return dpi_name(dpi.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scalings, WineOverlays, ::testing::ValuesIn(DPIS), dpi_test_name);
 
 TEST_F(WineEndToEnd, WindowChooserListsTheViewerAndTakesItsTitleAndExecutable) {
   const std::wstring title = L"選択テスト本";
@@ -661,13 +674,7 @@ TEST_P(WineCaptureRun, CapturesTheViewersPagesIntoFilesAndThePdf) {
   EXPECT_EQ(client_size(*main), scaled(CLIENT_SIZE, dpi));
   folivex.click(*main, START_BUTTON, dpi);
   if (run.stop != Stop::NONE) {
-    ASSERT_TRUE(wait_for(
-        [&] {
-          const std::vector<fs::path> folders = capture_folders(output);
-          return folders.size() == 1 && fs::exists(folders[0] / L"cap_0001.png");
-        },
-        30s));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(first_page_saved(output));
     if (run.stop == Stop::ESCAPE) {
       Win32ScreenInput().press_key("esc");
     } else {
@@ -758,10 +765,7 @@ TEST_P(WinePageSearch, FindsTheViewersPageTurnsBackAndEnterKeepsIt) {
   EXPECT_TRUE(folivex.close());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scalings, WinePageSearch, ::testing::ValuesIn(DPIS),
-                         [](const ::testing::TestParamInfo<int>& dpi) {
-                           return dpi_name(dpi.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scalings, WinePageSearch, ::testing::ValuesIn(DPIS), dpi_test_name);
 
 // A run stopped with Esc after its first page, then a second start with 続きから: the next pages
 // follow the kept one in its folder, and the PDF (check_pdfs.py) holds all three.
@@ -783,13 +787,7 @@ TEST_F(WineEndToEnd, ContinuedRunAddsTheNextPagesToTheStoppedOne) {
     const std::optional<TopWindow> main = folivex.main_window();
     ASSERT_TRUE(main);
     folivex.click(*main, START_BUTTON);
-    ASSERT_TRUE(wait_for(
-        [&] {
-          const std::vector<fs::path> folders = capture_folders(output);
-          return folders.size() == 1 && fs::exists(folders[0] / L"cap_0001.png");
-        },
-        30s));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(first_page_saved(output));
     Win32ScreenInput().press_key("esc");
     EXPECT_EQ(utf8(folivex.wait_for_box(30s)), "中断");
     EXPECT_TRUE(folivex.close());

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Every cap_output.pdf under FOLDER holds, page by page, exactly the pixels of the page files
 of its run (the single captures_* folder beside it), shown at the desktop's resolution: the DPI
-that ends the name of its folder ("... 144dpi"), else 96.
+that ends the name of its folder ("... 144dpi"), else 96; and its document information names
+Folivex and the viewer's Japanese window title (every test viewer's title has a "本").
 
     check_pdfs.py FOLDER
 """
@@ -26,7 +27,17 @@ def resolutions(pdf):
     return [(int(line.split()[12]), int(line.split()[13])) for line in listing]
 
 
+def document_info(pdf):
+    """pdfinfo's "Key: value" lines as a dict, the text in UTF-8."""
+    lines = subprocess.run(["pdfinfo", "-enc", "UTF-8", str(pdf)], check=True,
+                           capture_output=True, text=True).stdout.splitlines()
+    return dict((key, value.strip()) for key, _, value in (line.partition(":") for line in lines))
+
+
 def check(pdf):
+    info = document_info(pdf)
+    if info.get("Creator") != "Folivex" or "本" not in info.get("Title", ""):
+        return [f"{pdf}: Creator {info.get('Creator')!r}, Title {info.get('Title')!r}"]
     runs = sorted(pdf.parent.glob("captures_*"))
     if len(runs) != 1:
         return [f"{pdf}: {len(runs)} capture folders beside it"]
